@@ -1,0 +1,3 @@
+#include "drmx/CDrMXBackend.h"
+
+CDrMXBackend::~CDrMXBackend() = default;

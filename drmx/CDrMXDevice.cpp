@@ -1,0 +1,3 @@
+#include "drmx/CDrMXDevice.h"
+
+CDrMXDevice::~CDrMXDevice() = default;

@@ -1,0 +1,50 @@
+#pragma once
+// The library's state: the configured backends in device order, the
+// identifiers the last enumeration handed out, and the open handles.
+// Every call may come from any thread; a device transfer never runs under
+// the registry's lock.
+#include "drmx/CDrMXBackend.h"
+#include "drmx/DrMXLib.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CDrMXRegistry
+{
+public:
+    static CDrMXRegistry& Instance();
+
+    // Replaces the configured backends. Devices already open stay open
+    // until closed; new enumerations see only the new list.
+    void SetBackends(std::vector<std::shared_ptr<CDrMXBackend>> backends);
+    std::vector<std::shared_ptr<CDrMXBackend>> Backends() const;
+
+    // One enumeration: identifiers of every backend in order. An identifier
+    // that a backend gives twice, or that an earlier backend gave already, is
+    // listed once (the first).
+    std::vector<std::u16string> Enumerate();
+
+    std::uint32_t Open(const std::u16string& id);
+    bool Write(std::uint32_t handle, const std::uint8_t* frame, int nLength, int nTimeoutMs);
+    bool Read(std::uint32_t handle, std::uint8_t* frame, int nLength, int nTimeoutMs);
+    void Close(std::uint32_t handle);
+    int OpenCount() const;
+
+private:
+    struct OpenDevice
+    {
+        std::mutex io;  // one transfer at a time per device
+        std::unique_ptr<CDrMXDevice> device;
+    };
+    std::shared_ptr<OpenDevice> Find(std::uint32_t handle) const;
+
+    mutable std::mutex m_mutex;
+    std::vector<std::shared_ptr<CDrMXBackend>> m_backends;
+    std::map<std::u16string, std::weak_ptr<CDrMXBackend>> m_enumerated;
+    std::map<std::uint32_t, std::shared_ptr<OpenDevice>> m_open;
+    std::uint32_t m_nextHandle = 1;
+};

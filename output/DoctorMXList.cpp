@@ -1,0 +1,99 @@
+#include "output/DoctorMXList.h"
+
+#include <cstring>
+
+CArray<CDoctorMX*> g_arrDoctorMX;
+std::mutex g_mtxDoctorMX;
+int g_nWriteFailCount = 0;
+std::atomic<int> g_nRefreshBusy{0};
+
+namespace {
+std::atomic<BYTE> g_byLevels[DMX_RECORDED_ADDRESSES + 1];
+std::atomic<bool> g_bDropRequested{false};
+
+// Caller holds g_mtxDoctorMX.
+void writeSlotLocked(int nAddress, BYTE b)
+{
+    if (nAddress >= 1 && nAddress <= DMX_RECORDED_ADDRESSES)
+        g_byLevels[nAddress].store(b, std::memory_order_relaxed);
+    int k = 0;
+    int slot = 0;
+    DmxAddressToSlot(nAddress, k, slot);
+    if (slot >= 1 && k < g_arrDoctorMX.GetSize())
+        g_arrDoctorMX[k]->m_byOutFrame[slot].store(b, std::memory_order_relaxed);
+}
+}  // namespace
+
+void DmxAddressToSlot(int nAddress, int& k, int& slot)
+{
+    k = 0;
+    if (nAddress < 1) {
+        slot = 0;
+        return;
+    }
+    k = (nAddress - 1) / 512;
+    slot = nAddress - 512 * k;
+}
+
+void DmxWriteSlots(const CArray<int>& arrAddresses, BYTE b)
+{
+    std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
+    for (int a : arrAddresses)
+        writeSlotLocked(a, b);
+}
+
+void DmxWriteSlot(int nAddress, BYTE b)
+{
+    std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
+    writeSlotLocked(nAddress, b);
+}
+
+BYTE DmxRecordedLevel(int nAddress)
+{
+    if (nAddress < 1 || nAddress > DMX_RECORDED_ADDRESSES)
+        return 0;
+    return g_byLevels[nAddress].load(std::memory_order_relaxed);
+}
+
+int DmxDeviceCount()
+{
+    std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
+    return static_cast<int>(g_arrDoctorMX.GetSize());
+}
+
+bool DmxCopyFrames(int nDevice, BYTE* pOut513, BYTE* pIn513)
+{
+    std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
+    if (nDevice < 0 || nDevice >= g_arrDoctorMX.GetSize())
+        return false;
+    const CDoctorMX* p = g_arrDoctorMX[nDevice];
+    for (int i = 0; i < DRMX_FRAME_SIZE; ++i) {
+        if (pOut513)
+            pOut513[i] = p->m_byOutFrame[i].load(std::memory_order_relaxed);
+        if (pIn513)
+            pIn513[i] = p->m_byInFrame[i].load(std::memory_order_relaxed);
+    }
+    return true;
+}
+
+void DmxRequestDrop()
+{
+    g_bDropRequested.store(true);
+}
+
+bool DmxDropRequested()
+{
+    return g_bDropRequested.load();
+}
+
+bool DmxTakeDropRequest()
+{
+    return g_bDropRequested.exchange(false);
+}
+
+void DmxClearLevels()
+{
+    std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
+    for (auto& level : g_byLevels)
+        level.store(0, std::memory_order_relaxed);
+}

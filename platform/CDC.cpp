@@ -1,0 +1,151 @@
+#include "platform/CDC.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStringList>
+
+namespace {
+QColor toQColor(COLORREF cr)
+{
+    return QColor(GetRValue(cr), GetGValue(cr), GetBValue(cr));
+}
+}  // namespace
+
+CDC::CDC(QPainter* painter)
+    : m_painter(painter), m_pPen(&m_defaultPen), m_pBrush(&m_defaultBrush), m_pFont(&m_defaultFont)
+{
+    m_defaultFont.CreatePointFont(90, QString());
+    m_painter->save();
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+}
+
+CDC::~CDC()
+{
+    m_painter->restore();
+}
+
+void CDC::FillSolidRect(const CRect& rc, COLORREF cr)
+{
+    if (rc.IsRectEmpty())
+        return;
+    m_painter->fillRect(rc.ToQRect(), toQColor(cr));
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF cr)
+{
+    FillSolidRect(CRect(x, y, x + cx, y + cy), cr);
+}
+
+CPen* CDC::SelectObject(CPen* pPen)
+{
+    CPen* old = m_pPen;
+    m_pPen = pPen ? pPen : &m_defaultPen;
+    return old;
+}
+
+CBrush* CDC::SelectObject(CBrush* pBrush)
+{
+    CBrush* old = m_pBrush;
+    m_pBrush = pBrush ? pBrush : &m_defaultBrush;
+    return old;
+}
+
+CFont* CDC::SelectObject(CFont* pFont)
+{
+    CFont* old = m_pFont;
+    m_pFont = pFont ? pFont : &m_defaultFont;
+    return old;
+}
+
+COLORREF CDC::SetTextColor(COLORREF cr)
+{
+    COLORREF old = m_crText;
+    m_crText = cr;
+    return old;
+}
+
+COLORREF CDC::SetBkColor(COLORREF cr)
+{
+    COLORREF old = m_crBk;
+    m_crBk = cr;
+    return old;
+}
+
+int CDC::SetBkMode(int nMode)
+{
+    int old = m_nBkMode;
+    m_nBkMode = nMode;
+    return old;
+}
+
+void CDC::Rectangle(int l, int t, int r, int b)
+{
+    if (r <= l || b <= t)
+        return;
+    const int w = r - l;
+    const int h = b - t;
+    if (!m_pBrush->m_bNull)
+        m_painter->fillRect(QRect(l, t, w, h), toQColor(m_pBrush->m_crColor));
+    if (m_pPen->m_nStyle == PS_NULL)
+        return;
+    const QColor pen = toQColor(m_pPen->m_crColor);
+    const int pw = m_pPen->m_nWidth;
+    // The pen stays inside the rectangle's pixels.
+    m_painter->fillRect(QRect(l, t, w, pw < h ? pw : h), pen);
+    m_painter->fillRect(QRect(l, b - (pw < h ? pw : h), w, pw < h ? pw : h), pen);
+    m_painter->fillRect(QRect(l, t, pw < w ? pw : w, h), pen);
+    m_painter->fillRect(QRect(r - (pw < w ? pw : w), t, pw < w ? pw : w, h), pen);
+}
+
+int CDC::DrawText(const QString& text, const CRect& rc, UINT nFormat)
+{
+    const QFont& font = m_pFont->GetQFont();
+    m_painter->setFont(font);
+    const QFontMetrics fm(font, m_painter->device());
+    const int lineHeight = fm.height();
+
+    QStringList lines;
+    if (nFormat & DT_SINGLELINE) {
+        QString one = text;
+        one.replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QString());
+        lines << one;
+    } else {
+        QString t = text;
+        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        lines = t.split(QLatin1Char('\n'));
+    }
+
+    int y = rc.top;
+    if (nFormat & DT_SINGLELINE) {
+        if (nFormat & DT_VCENTER)
+            y = rc.top + (rc.Height() - lineHeight) / 2;
+        else if (nFormat & DT_BOTTOM)
+            y = rc.bottom - lineHeight;
+    }
+
+    m_painter->save();
+    if (!(nFormat & DT_NOCLIP))
+        m_painter->setClipRect(rc.ToQRect());
+    for (const QString& line : lines) {
+        const int tw = fm.horizontalAdvance(line);
+        int x = rc.left;
+        if (nFormat & DT_CENTER)
+            x = rc.left + (rc.Width() - tw) / 2;
+        else if (nFormat & DT_RIGHT)
+            x = rc.right - tw;
+        if (m_nBkMode == OPAQUE && tw > 0)
+            m_painter->fillRect(QRect(x, y, tw, lineHeight), toQColor(m_crBk));
+        m_painter->setPen(toQColor(m_crText));
+        m_painter->drawText(QPoint(x, y + fm.ascent()), line);
+        y += lineHeight;
+    }
+    m_painter->restore();
+    return static_cast<int>(lines.size()) * lineHeight;
+}
+
+void CDC::BitBlt(int x, int y, int w, int h, const CBitmap& bitmap, int xSrc, int ySrc)
+{
+    if (bitmap.IsNull() || w <= 0 || h <= 0)
+        return;
+    m_painter->drawImage(QRect(x, y, w, h), bitmap.GetImage(), QRect(xSrc, ySrc, w, h));
+}

@@ -1,0 +1,3 @@
+#include "platform/CDeskView.h"
+
+CDeskView::~CDeskView() = default;

@@ -1,0 +1,35 @@
+#pragma once
+// A periodic callback on a thread of its own. Ticks fall on absolute
+// deadlines (start + n * period), so a late tick does not shift the ones
+// after it; ticks that are missed entirely are skipped, not bunched.
+// Kill() stops the thread and joins it: once it returns, no callback runs.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class CPeriodicTimer
+{
+public:
+    using Callback = std::function<void()>;
+
+    CPeriodicTimer(std::chrono::microseconds period, Callback callback);
+    ~CPeriodicTimer();
+    CPeriodicTimer(const CPeriodicTimer&) = delete;
+    CPeriodicTimer& operator=(const CPeriodicTimer&) = delete;
+
+    void Start();
+    void Kill();
+    bool IsTimerThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+
+private:
+    void Run();
+
+    const std::chrono::microseconds m_period;
+    const Callback m_callback;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_stop = false;
+    std::thread m_thread;
+};

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Kalvo CF in Release and starts it.
+# Arguments are passed to the program (a show file, --dmx DEVICE, ...).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh" run
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALVO_BUILD_TESTS=OFF >/dev/null
+cmake --build "$root/build/release" --target kalvo-cf
+exec "$root/build/release/app/kalvo-cf" "$@"

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Kalvo CF needs on Debian 12.
+# Usage: scripts/setup.sh [run|test]   (test adds the test-only packages)
+set -euo pipefail
+mode=${1:-run}
+
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev fonts-noto-cjk)
+if [ "$mode" = test ]; then
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth)
+fi
+# Extra package lists that other parts of the project need (one name a line).
+for list in "$(dirname "$0")"/packages-"$mode".txt; do
+  [ -f "$list" ] && while read -r p; do [ -n "$p" ] && [ "${p#\#}" = "$p" ] && packages+=("$p"); done < "$list"
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  # Daemons that come with a package (a DMX server) must not start on install.
+  DEBIAN_FRONTEND=noninteractive RUNLEVEL=1 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds, and runs every test: all suites under
+# AddressSanitizer + UndefinedBehaviorSanitizer, and the suites that the
+# refresh thread touches once more under ThreadSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh" test
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+
+cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVO_SANITIZE=address >/dev/null
+cmake --build "$root/build/asan" -j "$jobs"
+
+cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVO_SANITIZE=thread \
+  -DKALVO_BUILD_APP=OFF >/dev/null
+cmake --build "$root/build/tsan" -j "$jobs" --target output_tests drmx_tests
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Qt's own caches are not ours to report.
+export LSAN_OPTIONS=suppressions="$root/tests/lsan.supp"
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+echo "== ThreadSanitizer: refresh, device list and library =="
+(cd "$root/build/tsan" && ctest --output-on-failure -L 'output|drmx' -E 'Integration' --timeout 600)
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every suite =="
+(cd "$root/build/asan" && ctest --output-on-failure --timeout 900)

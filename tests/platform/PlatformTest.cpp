@@ -1,0 +1,185 @@
+#include "platform/CArray.h"
+#include "platform/CDC.h"
+#include "platform/CRect.h"
+#include "platform/MMTimer.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+TEST(CArrayTest, CheckedAccessThrowsOutsideTheList)
+{
+    CArray<int> a;
+    EXPECT_THROW(a[0], CInvalidArgException);
+    a.SetSize(3);
+    EXPECT_EQ(a[2], 0);
+    EXPECT_THROW(a[3], CInvalidArgException);
+    EXPECT_THROW(a[-1], CInvalidArgException);
+    EXPECT_EQ(a.Add(7), 3);
+    EXPECT_EQ(a.Find(7), 3);
+    a.RemoveAt(0);
+    EXPECT_EQ(a.GetSize(), 3);
+    EXPECT_THROW(a.RemoveAt(2, 2), CInvalidArgException);
+    EXPECT_THROW(a.SetSize(-1), CInvalidArgException);
+}
+
+TEST(CRectTest, EdgesAreExclusiveAndUnionSkipsEmpty)
+{
+    const CRect rc(10, 20, 30, 40);
+    EXPECT_TRUE(rc.PtInRect({10, 20}));
+    EXPECT_TRUE(rc.PtInRect({29, 39}));
+    EXPECT_FALSE(rc.PtInRect({30, 39}));
+    EXPECT_FALSE(rc.PtInRect({29, 40}));
+    CRect moved = rc;
+    moved.OffsetRect(-5, 5);
+    EXPECT_EQ(moved, CRect(5, 25, 25, 45));
+    CRect u;
+    EXPECT_TRUE(u.UnionRect(rc, moved));
+    EXPECT_EQ(u, CRect(5, 20, 30, 45));
+    EXPECT_TRUE(u.UnionRect(CRect(), rc));
+    EXPECT_EQ(u, rc);
+    EXPECT_FALSE(u.UnionRect(CRect(), CRect(3, 3, 3, 9)));
+}
+
+namespace {
+QImage blank(QRgb colour = qRgb(63, 63, 63))
+{
+    QImage img(60, 40, QImage::Format_RGB32);
+    img.fill(colour);
+    return img;
+}
+}  // namespace
+
+TEST(CDCTest, RectangleAndFillCoverExactlyLeftToRightMinusOne)
+{
+    QImage img = blank();
+    {
+        QPainter p(&img);
+        CDC dc(&p);
+        CPen pen(PS_SOLID, 1, RGB(255, 0, 0));
+        CBrush brush(RGB(0, 0, 255));
+        CPen* oldPen = dc.SelectObject(&pen);
+        CBrush* oldBrush = dc.SelectObject(&brush);
+        dc.Rectangle(10, 5, 20, 15);
+        dc.SelectObject(oldPen);
+        dc.SelectObject(oldBrush);
+        dc.FillSolidRect(CRect(30, 5, 32, 8), RGB(0, 255, 0));
+        dc.Rectangle(40, 10, 50, 11);  // one pixel high: pen only
+    }
+    struct Probe { int x, y; QRgb want; };
+    const Probe probes[] = {
+        {10, 5, qRgb(255, 0, 0)},   {19, 14, qRgb(255, 0, 0)}, {20, 14, qRgb(63, 63, 63)},
+        {19, 15, qRgb(63, 63, 63)}, {9, 5, qRgb(63, 63, 63)},  {11, 6, qRgb(0, 0, 255)},
+        {18, 13, qRgb(0, 0, 255)},  {30, 5, qRgb(0, 255, 0)},  {31, 7, qRgb(0, 255, 0)},
+        {32, 7, qRgb(63, 63, 63)},  {31, 8, qRgb(63, 63, 63)}, {40, 10, qRgb(0, 0, 0)},
+        {49, 10, qRgb(0, 0, 0)},    {40, 11, qRgb(63, 63, 63)},
+    };
+    for (const Probe& pr : probes)
+        EXPECT_EQ(img.pixel(pr.x, pr.y), pr.want) << pr.x << "," << pr.y;
+}
+
+TEST(CDCTest, TextAlignmentAndOpaqueBackground)
+{
+    // Opaque text fills its cell with the background colour; single-line
+    // vertical centring puts the cell in the middle, without single-line it
+    // sits at the top.
+    auto cellRows = [](UINT format) {
+        QImage img(60, 60, QImage::Format_RGB32);
+        img.fill(qRgb(63, 63, 63));
+        {
+            QPainter p(&img);
+            CDC dc(&p);
+            CFont font;
+            font.CreatePointFont(90, QString());
+            dc.SelectObject(&font);
+            dc.SetBkColor(RGB(0, 0, 0));
+            dc.SetTextColor(RGB(255, 255, 255));
+            dc.DrawText(QStringLiteral("88"), CRect(0, 0, 60, 60), format);
+        }
+        int top = -1, bottom = -1, left = -1, right = -1;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x)
+                if (img.pixel(x, y) != qRgb(63, 63, 63)) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                    if (left < 0 || x < left) left = x;
+                    if (x > right) right = x;
+                }
+        return std::array<int, 4>{top, bottom, left, right};
+    };
+    const auto centred = cellRows(DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    const auto topped = cellRows(DT_CENTER | DT_VCENTER);
+    const auto leftTop = cellRows(DT_LEFT);
+    const auto right = cellRows(DT_RIGHT | DT_SINGLELINE | DT_VCENTER);
+    EXPECT_EQ(topped[0], 0);
+    EXPECT_GT(centred[0], 15);
+    EXPECT_NEAR(centred[0] + centred[1], 59, 2);  // vertically centred
+    EXPECT_NEAR(centred[2] + centred[3], 59, 2);  // horizontally centred
+    EXPECT_EQ(leftTop[2], 0);
+    EXPECT_EQ(right[3], 59);
+}
+
+TEST(CDCTest, PointFontsUseNinetySixDpiPixels)
+{
+    const int sizes[][2] = {{90, 12}, {100, 13}, {120, 16}, {140, 19}};
+    for (const auto& s : sizes) {
+        CFont font;
+        font.CreatePointFont(s[0], QString());
+        EXPECT_EQ(font.GetPixelSize(), s[1]) << s[0];
+    }
+}
+
+TEST(CDCTest, BitBltCopiesARegisteredBitmapUnscaled)
+{
+    QImage knob(4, 3, QImage::Format_RGB32);
+    knob.fill(qRgb(200, 0, 0));
+    knob.setPixel(3, 2, qRgb(0, 200, 0));
+    CBitmap::RegisterResource(9001, knob);
+    CBitmap bmp;
+    ASSERT_TRUE(bmp.LoadBitmap(9001));
+    EXPECT_EQ(bmp.Width(), 4);
+    EXPECT_FALSE(CBitmap().LoadBitmap(9999));
+    QImage img = blank();
+    {
+        QPainter p(&img);
+        CDC dc(&p);
+        dc.BitBlt(10, 10, bmp.Width(), bmp.Height(), bmp, 0, 0);
+    }
+    EXPECT_EQ(img.pixel(10, 10), qRgb(200, 0, 0));
+    EXPECT_EQ(img.pixel(13, 12), qRgb(0, 200, 0));
+    EXPECT_EQ(img.pixel(14, 12), qRgb(63, 63, 63));
+    EXPECT_EQ(img.pixel(13, 13), qRgb(63, 63, 63));
+}
+
+namespace {
+std::atomic<int> g_ticks{0};
+std::atomic<bool> g_inCallback{false};
+void countTick(UINT, UINT, DWORD_PTR dwUser, DWORD_PTR, DWORD_PTR)
+{
+    g_inCallback = true;
+    g_ticks += static_cast<int>(dwUser);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    g_inCallback = false;
+}
+}  // namespace
+
+TEST(MMTimerTest, PeriodicTicksStopOnceKillReturns)
+{
+    g_ticks = 0;
+    const UINT id = timeSetEvent(5, 1, countTick, 1, TIME_PERIODIC);
+    ASSERT_NE(id, 0u);
+    while (g_ticks < 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(timeKillEvent(id), TIMERR_NOERROR);
+    EXPECT_FALSE(g_inCallback.load());
+    const int after = g_ticks;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(g_ticks, after);
+    EXPECT_EQ(timeKillEvent(id), TIMERR_NOCANDO);
+    EXPECT_EQ(timeSetEvent(0, 1, countTick, 1, TIME_PERIODIC), 0u);
+}
