@@ -1,0 +1,54 @@
+#pragma once
+// The show: the one document every window of the program is attached to.
+// It holds the dimmer table (the patch seen from the output side) and the
+// modified flag; channel names and fader positions live in the console.
+#include "output/CDimmer.h"
+#include "platform/CArray.h"
+#include "platform/CObject.h"
+
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+class CArchive;
+
+class CKalvoCFDoc : public QObject, public CObject
+{
+    Q_OBJECT
+public:
+    CKalvoCFDoc();
+    ~CKalvoCFDoc() override;
+
+    // Entry d is dimmer d (0..512). The console creates and deletes the
+    // records; the table must not be used once the console is gone.
+    CArray<CDimmer*> m_arrDimmers;
+
+    void SetModifiedFlag(bool bModified = true);
+    bool IsModified() const { return m_bModified; }
+
+    // Title shown in window captions: the file name, or the untitled name.
+    QString GetTitle() const { return m_strTitle; }
+    void SetTitle(const QString& strTitle);
+    QString GetPathName() const { return m_strPathName; }
+    void SetPathName(const QString& strPathName);
+
+    // Windows attached to the show (console view, patch view, monitor views).
+    void AddView(CObject* pView);
+    void RemoveView(CObject* pView);
+    const std::vector<CObject*>& GetViews() const { return m_views; }
+
+    // New show: only the title and path are reset; patch, names, faders and
+    // output stay as they are.
+    virtual bool OnNewDocument();
+
+signals:
+    void modifiedChanged(bool bModified);
+    void titleChanged(const QString& strTitle);
+
+private:
+    bool m_bModified = false;
+    QString m_strTitle;
+    QString m_strPathName;
+    std::vector<CObject*> m_views;
+};
