@@ -90,7 +90,7 @@ void runRefreshTiming(int seconds)
     std::printf("  lateness ms   bare : median %.3f p99 %.3f max %.3f\n", b.median, b.p99, b.max);
     std::printf("  ratio timer/bare   : median %.2f p99 %.2f\n", b.median > 0 ? t.median / b.median : 0.0,
                 b.p99 > 0 ? t.p99 / b.p99 : 0.0);
-    std::printf("  tick work us (without the 5 ms pause): median %.1f p99 %.1f max %.1f\n", d.median, d.p99, d.max);
+    std::printf("  tick work us (less the nominal 5 ms pause; includes its overshoot): median %.1f p99 %.1f max %.1f\n", d.median, d.p99, d.max);
 }
 
 void BM_SetLevel512Dimmers(benchmark::State& state)

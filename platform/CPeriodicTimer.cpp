@@ -15,16 +15,14 @@ void CPeriodicTimer::Start()
     if (m_thread.joinable())
         return;
     m_stop = false;
+    // The phase is set here, not when the thread gets going.
+    m_start = std::chrono::steady_clock::now();
     m_thread = std::thread(&CPeriodicTimer::Run, this);
 }
 
 void CPeriodicTimer::Kill()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stop = true;
-    }
-    m_cv.notify_all();
+    m_stop = true;
     if (!m_thread.joinable())
         return;
     if (IsTimerThread())
@@ -36,14 +34,13 @@ void CPeriodicTimer::Kill()
 void CPeriodicTimer::Run()
 {
     using clock = std::chrono::steady_clock;
-    auto deadline = clock::now() + m_period;
-    std::unique_lock<std::mutex> lock(m_mutex);
+    auto deadline = m_start + m_period;
     for (;;) {
-        if (m_cv.wait_until(lock, deadline, [this] { return m_stop; }))
+        // An absolute sleep wakes as close to the deadline as the system allows.
+        std::this_thread::sleep_until(deadline);
+        if (m_stop)
             return;
-        lock.unlock();
         m_callback();
-        lock.lock();
         if (m_stop)
             return;
         deadline += m_period;

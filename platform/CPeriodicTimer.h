@@ -2,11 +2,11 @@
 // A periodic callback on a thread of its own. Ticks fall on absolute
 // deadlines (start + n * period), so a late tick does not shift the ones
 // after it; ticks that are missed entirely are skipped, not bunched.
-// Kill() stops the thread and joins it: once it returns, no callback runs.
+// Kill() stops the thread and joins it (at most one period's wait): once it
+// returns, no callback runs.
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 class CPeriodicTimer
@@ -28,8 +28,7 @@ private:
 
     const std::chrono::microseconds m_period;
     const Callback m_callback;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_stop = false;
+    std::atomic<bool> m_stop{false};
+    std::chrono::steady_clock::time_point m_start;
     std::thread m_thread;
 };
