@@ -22,6 +22,6 @@ export LSAN_OPTIONS=suppressions="$root/tests/lsan.supp"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 echo "== ThreadSanitizer: refresh, device list and library =="
-(cd "$root/build/tsan" && ctest --output-on-failure -L 'output|drmx' -E 'Integration' --timeout 600)
+(cd "$root/build/tsan" && ctest --output-on-failure -L 'output|drmx' -LE integration --timeout 600)
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every suite =="
 (cd "$root/build/asan" && ctest --output-on-failure --timeout 900)
