@@ -1,0 +1,71 @@
+#include "desk/CVudFader.h"
+
+#include "desk/CVud.h"
+#include "platform/CDeskView.h"
+
+void CVudFader::SetGrabbed(bool bGrabbed, int x, int y)
+{
+    // The row learns first, so a sweep can pick up its other faders.
+    if (m_pRow)
+        m_pRow->SetGrabbing(bGrabbed);
+    CFader::SetGrabbed(bGrabbed, x, y);
+}
+
+void CVudFader::DrawValue(CDC* pDC)
+{
+    CRect rc;
+    GetKnobRect(rc);
+    if (m_pView)
+        rc.OffsetRect(m_pView->GetScrollPosition());
+    m_lvDisp.SetRect(rc.left, rc.top, rc.right, rc.bottom);
+    m_lvDisp.Draw(pDC);
+}
+
+void CVudFader::DragTo(int /*x*/, int y)
+{
+    // A fader without travel has no scale to map the pointer onto.
+    if (m_nTravel <= 0)
+        return;
+    // 64 bits: a pointer far outside the window must clamp, not overflow.
+    long long nLevel = (static_cast<long long>(m_nTravel / 2) + m_nY - ScrollY() - y) * 255 / m_nTravel;
+    if (nLevel < 0)
+        nLevel = 0;
+    if (nLevel > 255)
+        nLevel = 255;
+
+    CRect rcBefore;
+    GetKnobRect(rcBefore);
+    m_nLevel = static_cast<BYTE>(nLevel);
+    m_lvDisp.SetLevel(m_nLevel);
+    CRect rcAfter;
+    GetKnobRect(rcAfter);
+    CRect rc;
+    rc.UnionRect(rcBefore, rcAfter);
+    Invalidate(rc, false);
+}
+
+void CVudFader::SetRow(CVud* pRow)
+{
+    m_pRow = pRow;
+}
+
+void CVudFader::SetChannel(int nChannel)
+{
+    m_nChannel = nChannel;
+}
+
+int CVudFader::GetChannel()
+{
+    return m_nChannel;
+}
+
+CVud* CVudFader::GetRow()
+{
+    return m_pRow;
+}
+
+void CVudFader::SetLevel(BYTE nLevel)
+{
+    m_nLevel = nLevel;
+    m_lvDisp.SetLevel(nLevel);
+}
