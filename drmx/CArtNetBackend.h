@@ -1,0 +1,29 @@
+#pragma once
+// "artnet://HOST[:PORT]/PORTADDRESS": one Art-Net universe. Output is ArtDmx
+// sent by unicast to the configured node (a broadcast address only if that is
+// what was configured); input is the latest ArtDmx for the same Port-Address
+// from any other source. The device answers ArtPoll so that nodes and other
+// controllers see it and send it their data.
+#include "drmx/CDrMXBackend.h"
+
+#include <cstdint>
+#include <string>
+
+class CArtNetBackend : public CDrMXBackend
+{
+public:
+    CArtNetBackend(int nConfigIndex, std::string host, std::uint16_t port, int portAddress);
+
+    std::vector<std::u16string> Enumerate() override;
+    std::unique_ptr<CDrMXDevice> Open(const std::u16string& id) override;
+
+    std::u16string Id() const;
+
+private:
+    bool Valid() const;
+
+    int m_configIndex;
+    std::string m_host;
+    std::uint16_t m_port;
+    int m_portAddress;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// Art-Net 4 packets the desk sends and understands: ArtDmx/ArtNzs (levels),
+// ArtPoll (discovery request) and ArtPollReply (our answer).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CArtNetPacket
+{
+public:
+    static constexpr std::uint16_t DefaultPort = 6454;
+    static constexpr std::uint16_t OpPoll = 0x2000;
+    static constexpr std::uint16_t OpPollReply = 0x2100;
+    static constexpr std::uint16_t OpDmx = 0x5000;
+    static constexpr std::uint16_t OpNzs = 0x5100;
+    static constexpr int MaxPortAddress = 0x7FFF;
+    static constexpr std::size_t HeaderSize = 18;
+    static constexpr std::size_t PollReplySize = 239;
+
+    // 1..255, then 1 again: 0 would tell receivers that we do not sequence.
+    static std::uint8_t NextSequence(std::uint8_t sequence);
+
+    // frame: nLength bytes, byte 0 the start code. A zero start code makes an
+    // ArtDmx, any other an ArtNzs. Slot counts are padded to an even number
+    // of at least 2. Empty when the frame or Port-Address is out of range.
+    static std::vector<std::uint8_t> BuildDmx(int portAddress, std::uint8_t sequence, const std::uint8_t* frame,
+                                              int nLength);
+
+    struct PollReplyInfo
+    {
+        std::array<std::uint8_t, 4> ip{};  // network order
+        int portAddress = 0;
+        bool sending = false;    // we put data onto Art-Net
+        bool receiving = false;  // we have received data for our Port-Address
+        std::uint16_t replyCount = 0;
+    };
+    static std::vector<std::uint8_t> BuildPollReply(const PollReplyInfo& info);
+
+    enum class Kind { Invalid, Dmx, Poll, Other };
+    struct Dmx
+    {
+        int portAddress = 0;
+        std::uint8_t sequence = 0;
+        std::uint8_t physical = 0;
+        std::uint8_t startCode = 0;
+        int nSlots = 0;  // slots actually present, never more than 512
+        const std::uint8_t* slots = nullptr;
+    };
+    // Classifies a datagram; fills dmx for ArtDmx/ArtNzs. Anything that is not
+    // a well-formed Art-Net packet is Invalid.
+    static Kind Parse(const std::uint8_t* data, std::size_t size, Dmx& dmx);
+};

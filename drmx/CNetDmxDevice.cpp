@@ -1,0 +1,145 @@
+#include "drmx/CNetDmxDevice.h"
+
+#include <QtGlobal>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+CNetDmxDevice::CNetDmxDevice(const sockaddr_in& destination) : m_destination(destination) {}
+
+CNetDmxDevice::~CNetDmxDevice()
+{
+    Stop();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+std::int64_t CNetDmxDevice::NowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool CNetDmxDevice::Start(std::uint16_t listenPort)
+{
+    if (!m_socket.Open())
+        return false;
+    m_listening = m_socket.Bind(listenPort);
+    if (!m_listening) {
+        // Another program owns the port: output still works from a port of
+        // our own, but nothing can be received.
+        qWarning("DMX: UDP port %u is in use by another program; this device sends but receives nothing",
+                 listenPort);
+        if (!m_socket.Open())
+            return false;
+    }
+    if (CUdpSocket::IsBroadcastAddress(m_destination.sin_addr) && !m_socket.EnableBroadcast())
+        return false;
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wakeFd < 0)
+        return false;
+    m_lastSendUs = NowUs() - MinIntervalUs;
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+void CNetDmxDevice::Stop()
+{
+    if (!m_thread.joinable())
+        return;
+    m_stop = true;
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(m_wakeFd, &one, sizeof one);
+    m_thread.join();
+}
+
+bool CNetDmxDevice::SendLocked(const std::vector<std::uint8_t>& packet, const sockaddr_in& to)
+{
+    return !packet.empty() && m_socket.SendTo(packet.data(), packet.size(), to);
+}
+
+bool CNetDmxDevice::IsOwnDatagram(const sockaddr_in& from) const
+{
+    return m_localPort != 0 && ntohs(from.sin_port) == m_localPort && CUdpSocket::IsLocalAddress(from.sin_addr);
+}
+
+bool CNetDmxDevice::SendFrameLocked(std::int64_t nowUs)
+{
+    m_pending = false;
+    m_lastSendUs = nowUs;
+    const bool ok = SendLocked(BuildPacket(m_lastFrame.data(), m_lastLength), m_destination);
+    if (ok && m_localPort == 0)
+        m_localPort = m_socket.LocalPort();  // an unbound socket gets its port on the first send
+    m_everSent = m_everSent || ok;
+    return ok;
+}
+
+bool CNetDmxDevice::Write(const std::uint8_t* frame, int nLength, int)
+{
+    if (!frame || nLength < 1 || nLength > static_cast<int>(m_lastFrame.size()))
+        return false;
+    std::lock_guard lock(m_mutex);
+    std::copy(frame, frame + nLength, m_lastFrame.begin());
+    m_lastLength = nLength;
+    bool ok = !m_pacedSendFailed;
+    m_pacedSendFailed = false;
+    const std::int64_t now = NowUs();
+    if (now - m_lastSendUs >= MinIntervalUs)
+        return SendFrameLocked(now) && ok;
+    if (!m_pending) {
+        m_pending = true;
+        std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(m_wakeFd, &one, sizeof one);
+    }
+    return ok;
+}
+
+bool CNetDmxDevice::Read(std::uint8_t* frame, int nLength, int)
+{
+    if (!frame || nLength < 1)
+        return false;
+    std::lock_guard lock(m_mutex);
+    return ReadInput(NowUs(), frame, std::min(nLength, 513));
+}
+
+void CNetDmxDevice::Run()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_listening)
+            m_localPort = m_socket.LocalPort();
+    }
+    std::vector<std::uint8_t> buffer(2048);
+    while (!m_stop) {
+        int timeoutMs = 250;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_pending)
+                timeoutMs = static_cast<int>(
+                    std::clamp<std::int64_t>((m_lastSendUs + MinIntervalUs - NowUs() + 999) / 1000, 0, 250));
+        }
+        pollfd fds[2] = {{m_socket.Fd(), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        ::poll(fds, 2, timeoutMs);
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count;
+            [[maybe_unused]] auto n = ::read(m_wakeFd, &count, sizeof count);
+        }
+        std::lock_guard lock(m_mutex);
+        if (fds[0].revents & POLLIN) {
+            sockaddr_in from{};
+            long got;
+            // Bounded, so that a flood cannot starve the paced send.
+            for (int i = 0; i < 64 && (got = m_socket.Receive(buffer.data(), buffer.size(), from)) >= 0; ++i)
+                if (!IsOwnDatagram(from))
+                    OnDatagram(buffer.data(), static_cast<std::size_t>(got), from, NowUs());
+        }
+        const std::int64_t now = NowUs();
+        if (m_pending && now - m_lastSendUs >= MinIntervalUs && !SendFrameLocked(now))
+            m_pacedSendFailed = true;
+    }
+}
