@@ -1,0 +1,226 @@
+#include "drmx/COlaBackend.h"
+
+#include <ola/Callback.h>
+#include <ola/DmxBuffer.h>
+#include <ola/client/ClientWrapper.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// One connection to olad, run by a thread of its own: every libola call and
+// callback happens on that thread; the refresh thread only hands over the
+// latest frame and takes the latest input.
+class COlaDevice : public CDrMXDevice
+{
+public:
+    COlaDevice(unsigned outputUniverse, long long inputUniverse)
+        : m_outputUniverse(outputUniverse), m_inputUniverse(inputUniverse)
+    {
+    }
+
+    ~COlaDevice() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+            if (m_server)
+                m_server->Terminate();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // Connects; false when olad does not answer.
+    bool Start()
+    {
+        m_thread = std::thread([this] { Run(); });
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_started.wait(lock, [this] { return m_setupDone; });
+        return m_connected;
+    }
+
+    bool Write(const std::uint8_t* frame, int nLength, int) override
+    {
+        if (m_lost.load())
+            return false;
+        if (nLength < 1)
+            return false;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_server || m_stopping)
+            return false;
+        // Non-zero start codes cannot travel through the client API.
+        if (frame[0] != 0)
+            return false;
+        m_output.fill(0);
+        std::memcpy(m_output.data(), frame + 1, static_cast<std::size_t>(std::min(nLength - 1, 512)));
+        if (!m_sendQueued) {
+            m_sendQueued = true;
+            m_server->Execute(ola::NewSingleCallback(this, &COlaDevice::SendLatest));
+        }
+        return true;
+    }
+
+    bool Read(std::uint8_t* frame, int nLength, int) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_haveInput || nLength < 1)
+            return false;
+        frame[0] = 0;
+        std::memcpy(frame + 1, m_input.data(), static_cast<std::size_t>(std::min(nLength - 1, 512)));
+        return true;
+    }
+
+private:
+    void Run()
+    {
+        ola::client::OlaClientWrapper wrapper(false);  // never launch olad
+        const bool ok = wrapper.Setup();
+        if (ok) {
+            wrapper.SetCloseCallback(ola::NewCallback(this, &COlaDevice::OnClosed));
+            ola::client::OlaClient* client = wrapper.GetClient();
+            client->SetDMXCallback(ola::NewCallback(this, &COlaDevice::OnDmx));
+            if (m_inputUniverse >= 0)
+                client->RegisterUniverse(static_cast<unsigned>(m_inputUniverse), ola::client::REGISTER,
+                                         ola::NewSingleCallback(this, &COlaDevice::OnRegistered));
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_setupDone = true;
+            m_connected = ok;
+            if (ok) {
+                m_client = wrapper.GetClient();
+                m_server = wrapper.GetSelectServer();
+                if (m_stopping)
+                    m_server->Terminate();
+            }
+        }
+        m_started.notify_all();
+        if (!ok)
+            return;
+        wrapper.GetSelectServer()->Run();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_server = nullptr;
+        m_client = nullptr;
+    }
+
+    void SendLatest()
+    {
+        ola::DmxBuffer buffer;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_sendQueued = false;
+            buffer.Set(m_output.data(), static_cast<unsigned>(m_output.size()));
+        }
+        if (!m_lost.load())
+            m_client->SendDMX(m_outputUniverse, buffer, ola::client::SendDMXArgs());
+    }
+
+    void OnDmx(const ola::client::DMXMetadata& metadata, const ola::DmxBuffer& data)
+    {
+        if (m_inputUniverse < 0 || metadata.universe != static_cast<unsigned>(m_inputUniverse))
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Slots a short buffer does not carry are 0.
+        m_input.fill(0);
+        unsigned length = static_cast<unsigned>(m_input.size());
+        data.Get(m_input.data(), &length);
+        m_haveInput = true;
+    }
+
+    void OnRegistered(const ola::client::Result& result)
+    {
+        // Without the registration no input arrives; the output still works,
+        // so the device stays usable.
+        if (!result.Success())
+            m_registrationFailed = true;
+    }
+
+    void OnClosed() { m_lost = true; }
+
+    const unsigned m_outputUniverse;
+    const long long m_inputUniverse;
+    std::thread m_thread;
+
+    std::mutex m_mutex;
+    std::condition_variable m_started;
+    bool m_setupDone = false;
+    bool m_connected = false;
+    bool m_stopping = false;
+    ola::io::SelectServer* m_server = nullptr;
+    ola::client::OlaClient* m_client = nullptr;  // OLA thread only
+    std::array<std::uint8_t, 512> m_output{};
+    bool m_sendQueued = false;
+    std::array<std::uint8_t, 512> m_input{};
+    bool m_haveInput = false;
+
+    std::atomic<bool> m_lost{false};
+    std::atomic<bool> m_registrationFailed{false};
+};
+
+}  // namespace
+
+COlaBackend::COlaBackend(int nConfigIndex, unsigned outputUniverse, long long inputUniverse)
+    : m_nConfigIndex(nConfigIndex), m_outputUniverse(outputUniverse), m_inputUniverse(inputUniverse)
+{
+}
+
+std::u16string COlaBackend::Id() const
+{
+    const std::string text = "OLA" + std::to_string(m_nConfigIndex);
+    return std::u16string(text.begin(), text.end());
+}
+
+bool COlaBackend::ServerAnswers(std::uint16_t port, int nTimeoutMs)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    if (!ok && errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int err = 0;
+        socklen_t len = sizeof err;
+        ok = poll(&p, 1, nTimeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+    }
+    close(fd);
+    return ok;
+}
+
+std::vector<std::u16string> COlaBackend::Enumerate()
+{
+    // A plain probe first: libola's own connection attempt is heavier, and
+    // this runs on every enumeration while no device is open.
+    if (!ServerAnswers(SERVER_PORT, 100))
+        return {};
+    return {Id()};
+}
+
+std::unique_ptr<CDrMXDevice> COlaBackend::Open(const std::u16string& id)
+{
+    if (id != Id())
+        return nullptr;
+    auto device = std::make_unique<COlaDevice>(m_outputUniverse, m_inputUniverse);
+    if (!device->Start())
+        return nullptr;
+    return device;
+}
