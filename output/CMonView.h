@@ -1,0 +1,55 @@
+#pragma once
+// The input/output monitor: for each of the 512 addresses, the level the desk
+// sends and the level the first interface reports. It keeps no state of its
+// own; every paint reads the frames as they are at that moment.
+#include "platform/CObject.h"
+#include "platform/CPoint.h"
+#include "platform/CRect.h"
+
+#include <QAbstractScrollArea>
+#include <QImage>
+
+class CDC;
+class CKalvoCFDoc;
+
+class CMonView : public QAbstractScrollArea, public CObject
+{
+    Q_OBJECT
+public:
+    // Attaches itself to the show; it detaches when destroyed.
+    explicit CMonView(CKalvoCFDoc* pDoc, QWidget* pParent = nullptr);
+    ~CMonView() override;
+
+    CKalvoCFDoc* GetDocument() const { return m_pDocument; }
+
+    virtual void OnInitialUpdate();
+    // Paints the whole monitor into an off-screen bitmap and copies the part
+    // inside the surface's clip (everything when it has none) to it.
+    virtual void OnDraw(CDC* pDC);
+    // Marks every value cell for repainting.
+    virtual void OnTimer(int nIDEvent);
+
+    CPoint GetScrollPosition() const;
+    // Painted area, in pixels.
+    static constexpr int CX_SCROLL = 1470;
+    static constexpr int CY_SCROLL = 700;
+    static constexpr int TIMER_PERIOD_MS = 50;
+
+    // Cells of address a (1..512), in scrolled coordinates.
+    static CRect AddressRect(int a);
+    static CRect OutRect(int a);
+    static CRect InRect(int a);
+
+protected:
+    void paintEvent(QPaintEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+    void timerEvent(QTimerEvent* pEvent) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void UpdateScrollBars();
+
+    CKalvoCFDoc* m_pDocument;
+    int m_nTimer = 0;
+    QImage m_imgOff;  // reused off-screen bitmap
+};

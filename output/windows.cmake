@@ -1,0 +1,17 @@
+# The patch window and the input/output monitor: Qt windows on the show. The
+# monitor needs only the show; the patch window also needs the desk's edit box.
+if(TARGET kalvo_show)
+  set(_w ${CMAKE_SOURCE_DIR}/output)
+  set(_win_src ${_w}/CMonFrame.cpp ${_w}/CMonFrame.h ${_w}/CMonView.cpp ${_w}/CMonView.h)
+  if(TARGET kalvo_desk AND EXISTS ${_w}/CPatchView.cpp)
+    list(APPEND _win_src ${_w}/CPatchFrame.cpp ${_w}/CPatchFrame.h ${_w}/CPatchView.cpp ${_w}/CPatchView.h)
+  endif()
+  add_library(kalvo_output_windows STATIC ${_win_src})
+  target_compile_options(kalvo_output_windows PRIVATE ${KALVO_WARNINGS})
+  target_link_libraries(kalvo_output_windows PUBLIC kalvo_show kalvo_output Qt6::Widgets)
+  foreach(_lib kalvo_desk kalvo_console)
+    if(TARGET ${_lib})
+      target_link_libraries(kalvo_output_windows PUBLIC ${_lib})
+    endif()
+  endforeach()
+endif()
