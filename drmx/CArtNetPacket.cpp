@@ -98,7 +98,7 @@ CArtNetPacket::Kind CArtNetPacket::Parse(const std::uint8_t* data, std::size_t s
         return Kind::Invalid;
     const int length = (data[16] << 8) | data[17];
     const int present = static_cast<int>(std::min<std::size_t>(size - HeaderSize, 512));
-    if (length < 1 || length > 512)
+    if (length < 1 || length > 512 || present < 1)  // a header without data carries no levels
         return Kind::Invalid;
     if (opCode == OpNzs && data[13] == 0)
         return Kind::Invalid;

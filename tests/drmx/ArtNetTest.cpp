@@ -1,0 +1,279 @@
+#include "UdpTestPeer.h"
+
+#include "drmx/CArtNetBackend.h"
+#include "drmx/CArtNetPacket.h"
+#include "drmx/CNetDmxDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+
+namespace {
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes frameOf(int nLength, std::uint8_t startCode = 0)
+{
+    Bytes f(static_cast<std::size_t>(nLength));
+    f[0] = startCode;
+    for (int i = 1; i < nLength; ++i)
+        f[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 7 + 3);
+    return f;
+}
+
+Bytes artDmx(int portAddress, std::uint8_t sequence, const Bytes& frame)
+{
+    return CArtNetPacket::BuildDmx(portAddress, sequence, frame.data(), static_cast<int>(frame.size()));
+}
+}  // namespace
+
+TEST(ArtNetPacketTest, DmxHeaderBytes)
+{
+    struct Case
+    {
+        int portAddress;
+        std::uint8_t sequence;
+        int nLength;         // frame bytes, start code included
+        std::uint8_t start;  // start code
+        Bytes bytes8to17;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        // Net/SubUni split, Length big-endian
+        {0x0123, 1, 513, 0, {0x00, 0x50, 0x00, 0x0E, 0x01, 0x00, 0x23, 0x01, 0x02, 0x00}, 530},
+        // highest Port-Address; 3 slots padded to 4
+        {0x7FFF, 255, 4, 0, {0x00, 0x50, 0x00, 0x0E, 0xFF, 0x00, 0xFF, 0x7F, 0x00, 0x04}, 22},
+        // no slots at all still sends the minimum of 2
+        {0, 7, 1, 0, {0x00, 0x50, 0x00, 0x0E, 0x07, 0x00, 0x00, 0x00, 0x00, 0x02}, 20},
+        {16, 9, 2, 0, {0x00, 0x50, 0x00, 0x0E, 0x09, 0x00, 0x10, 0x00, 0x00, 0x02}, 20},
+        // an alternate start code travels as ArtNzs, in the Physical byte
+        {300, 2, 25, 0xDD, {0x00, 0x51, 0x00, 0x0E, 0x02, 0xDD, 0x2C, 0x01, 0x00, 0x18}, 42},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.portAddress);
+        const Bytes frame = frameOf(c.nLength, c.start);
+        const Bytes p = artDmx(c.portAddress, c.sequence, frame);
+        ASSERT_EQ(p.size(), c.size);
+        EXPECT_EQ(Bytes(p.begin(), p.begin() + 8), (Bytes{'A', 'r', 't', '-', 'N', 'e', 't', 0}));
+        EXPECT_EQ(Bytes(p.begin() + 8, p.begin() + 18), c.bytes8to17);
+        // Slot 1 is the first data byte (the start code is not sent), padding is zero.
+        EXPECT_EQ(Bytes(p.begin() + 18, p.begin() + 18 + (c.nLength - 1)), Bytes(frame.begin() + 1, frame.end()));
+        for (std::size_t i = 18 + static_cast<std::size_t>(c.nLength - 1); i < p.size(); ++i)
+            EXPECT_EQ(p[i], 0);
+    }
+    const Bytes f = frameOf(513);
+    EXPECT_TRUE(artDmx(-1, 1, f).empty());
+    EXPECT_TRUE(artDmx(0x8000, 1, f).empty());
+    EXPECT_TRUE(CArtNetPacket::BuildDmx(0, 1, f.data(), 0).empty());
+    EXPECT_TRUE(CArtNetPacket::BuildDmx(0, 1, f.data(), 514).empty());
+}
+
+TEST(ArtNetPacketTest, SequenceSkipsZeroOnWrap)
+{
+    EXPECT_EQ(CArtNetPacket::NextSequence(0), 1);
+    EXPECT_EQ(CArtNetPacket::NextSequence(1), 2);
+    EXPECT_EQ(CArtNetPacket::NextSequence(254), 255);
+    EXPECT_EQ(CArtNetPacket::NextSequence(255), 1);
+}
+
+TEST(ArtNetPacketTest, PollReplyFields)
+{
+    CArtNetPacket::PollReplyInfo info;
+    info.ip = {192, 0, 2, 7};
+    info.portAddress = 0x1234;
+    info.sending = true;
+    info.replyCount = 12;
+    const Bytes p = CArtNetPacket::BuildPollReply(info);
+    ASSERT_EQ(p.size(), 239u);
+    EXPECT_EQ(Bytes(p.begin() + 8, p.begin() + 16), (Bytes{0x00, 0x21, 192, 0, 2, 7, 0x36, 0x19}));
+    EXPECT_EQ(p[18], 0x12);  // Net
+    EXPECT_EQ(p[19], 0x03);  // Sub-Net
+    EXPECT_EQ(p[173], 1);    // one port
+    EXPECT_EQ(p[174], 0xC0);  // takes ArtDmx and sends it
+    EXPECT_EQ(p[178], 0x80);
+    EXPECT_EQ(p[182], 0x00);
+    EXPECT_EQ(p[186], 0x04);
+    EXPECT_EQ(p[190], 0x04);
+    EXPECT_EQ(p[200], 1);     // controller
+    EXPECT_EQ(p[212], 0x08);  // 15-bit Port-Address
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p[26])), "Kalvo CF");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p[108])), "#0001 [0012] Kalvo CF ready");
+    EXPECT_EQ(p[43], 0);
+    EXPECT_EQ(p[107], 0);
+}
+
+TEST(ArtNetPacketTest, ParseAcceptsWellFormedAndRejectsMalformed)
+{
+    const Bytes good = artDmx(0x0123, 9, frameOf(513));
+    CArtNetPacket::Dmx dmx;
+    ASSERT_EQ(CArtNetPacket::Parse(good.data(), good.size(), dmx), CArtNetPacket::Kind::Dmx);
+    EXPECT_EQ(dmx.portAddress, 0x0123);
+    EXPECT_EQ(dmx.sequence, 9);
+    EXPECT_EQ(dmx.nSlots, 512);
+    EXPECT_EQ(dmx.slots, good.data() + 18);
+
+    auto with = [&](std::size_t at, std::uint8_t v) {
+        Bytes p = good;
+        p[at] = v;
+        return p;
+    };
+    auto lengthBytes = [&](std::uint8_t hi, std::uint8_t lo) {
+        Bytes p = good;
+        p[16] = hi;
+        p[17] = lo;
+        return p;
+    };
+    struct Case
+    {
+        const char* what;
+        Bytes packet;
+        CArtNetPacket::Kind kind;
+        int nSlots;
+    };
+    const Case cases[] = {
+        {"bad id", with(3, 'X'), CArtNetPacket::Kind::Invalid, 0},
+        {"old version", with(11, 13), CArtNetPacket::Kind::Invalid, 0},
+        {"newer version", with(11, 15), CArtNetPacket::Kind::Dmx, 512},
+        {"length 0", lengthBytes(0, 0), CArtNetPacket::Kind::Invalid, 0},
+        {"length 513", lengthBytes(0x02, 0x01), CArtNetPacket::Kind::Invalid, 0},
+        {"odd length taken as sent", lengthBytes(0, 3), CArtNetPacket::Kind::Dmx, 3},
+        {"length beyond the data", Bytes(good.begin(), good.begin() + 18 + 6), CArtNetPacket::Kind::Dmx, 6},
+        {"header cut short", Bytes(good.begin(), good.begin() + 17), CArtNetPacket::Kind::Invalid, 0},
+        {"header without data", Bytes(good.begin(), good.begin() + 18), CArtNetPacket::Kind::Invalid, 0},
+        {"nine bytes", Bytes(good.begin(), good.begin() + 9), CArtNetPacket::Kind::Invalid, 0},
+        {"ArtNzs without start code", with(9, 0x51), CArtNetPacket::Kind::Invalid, 0},
+        {"unknown op code", with(9, 0x60), CArtNetPacket::Kind::Other, 0},
+        {"short ArtPoll", Bytes{'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x20, 0x00, 0x0E},
+         CArtNetPacket::Kind::Poll, 0},
+        {"ArtPoll too short for its version", Bytes{'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x20, 0x00},
+         CArtNetPacket::Kind::Invalid, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CArtNetPacket::Dmx d;
+        ASSERT_EQ(CArtNetPacket::Parse(c.packet.data(), c.packet.size(), d), c.kind);
+        if (c.kind == CArtNetPacket::Kind::Dmx) {
+            EXPECT_EQ(d.nSlots, c.nSlots);
+        }
+    }
+}
+
+TEST(ArtNetPacketTest, RandomInputStaysInsideTheDatagram)
+{
+    std::mt19937 rng(1234);
+    const Bytes good = artDmx(5, 1, frameOf(513));
+    for (int i = 0; i < 20000; ++i) {
+        Bytes p = good;
+        p.resize(std::uniform_int_distribution<std::size_t>(0, good.size() + 8)(rng));
+        const int flips = std::uniform_int_distribution<int>(1, 6)(rng);
+        for (int f = 0; f < flips && !p.empty(); ++f)
+            p[std::uniform_int_distribution<std::size_t>(0, std::min<std::size_t>(p.size() - 1, 24))(rng)] =
+                static_cast<std::uint8_t>(rng());
+        CArtNetPacket::Dmx d;
+        if (CArtNetPacket::Parse(p.data(), p.size(), d) == CArtNetPacket::Kind::Dmx) {
+            ASSERT_GE(d.nSlots, 1);
+            ASSERT_LE(d.nSlots, 512);
+            ASSERT_LE(d.slots + d.nSlots, p.data() + p.size());
+        }
+    }
+}
+
+TEST(ArtNetBackendTest, EnumeratesOnlyUsableConfigurations)
+{
+    EXPECT_EQ(CArtNetBackend(3, "127.0.0.1", 6454, 0).Enumerate(), std::vector<std::u16string>{u"ARTNET3"});
+    EXPECT_EQ(CArtNetBackend(12, "localhost", 6454, 32767).Enumerate(), std::vector<std::u16string>{u"ARTNET12"});
+    EXPECT_TRUE(CArtNetBackend(0, "no-such-host.invalid", 6454, 0).Enumerate().empty());
+    EXPECT_TRUE(CArtNetBackend(0, "", 6454, 0).Enumerate().empty());
+    EXPECT_TRUE(CArtNetBackend(0, "127.0.0.1", 6454, 32768).Enumerate().empty());
+    EXPECT_TRUE(CArtNetBackend(0, "127.0.0.1", 6454, -1).Enumerate().empty());
+    EXPECT_EQ(CArtNetBackend(0, "127.0.0.1", 6454, 0).Open(u"ARTNET1"), nullptr);
+}
+
+TEST(ArtNetBackendTest, SendsEachFrameInSequenceAndTheNewestAfterABurst)
+{
+    UdpTestPeer node;
+    ASSERT_TRUE(node.Ok());
+    CArtNetBackend backend(0, "127.0.0.1", node.Port(), 0x0123);
+    auto device = backend.Open(u"ARTNET0");
+    ASSERT_NE(device, nullptr);
+
+    Bytes frame = frameOf(513);
+    ASSERT_TRUE(device->Write(frame.data(), 513, 500));
+    Bytes p = node.Receive();
+    ASSERT_EQ(p, artDmx(0x0123, 1, frame));
+
+    // Frames written faster than a DMX line carries them: the last one still
+    // goes out, in the next sequence slot, and nothing older after it.
+    for (int v = 1; v <= 5; ++v) {
+        frame[1] = static_cast<std::uint8_t>(v);
+        ASSERT_TRUE(device->Write(frame.data(), 513, 500));
+    }
+    p = node.ReceiveUntil([](const Bytes& q) { return q[18] == 5; });
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(p, artDmx(0x0123, p[12], frame));
+    EXPECT_GE(p[12], 2);
+    EXPECT_TRUE(node.Receive(100).empty());
+
+    EXPECT_FALSE(device->Write(frame.data(), 0, 500));
+    EXPECT_FALSE(device->Write(frame.data(), 514, 500));
+}
+
+TEST(ArtNetBackendTest, InputAndPollReplyOnTheArtNetPort)
+{
+    if (!UdpTestPeer::PortFree(CArtNetPacket::DefaultPort))
+        GTEST_SKIP() << "another program holds the Art-Net port";
+    UdpTestPeer node;
+    ASSERT_TRUE(node.Ok());
+    CArtNetBackend backend(0, "127.0.0.1", node.Port(), 0x0042);
+    auto device = backend.Open(u"ARTNET0");
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(dynamic_cast<CNetDmxDevice&>(*device).IsListening());
+
+    std::array<std::uint8_t, 513> in{};
+    in.fill(0xEE);
+    EXPECT_FALSE(device->Read(in.data(), 513, 10));  // nothing received yet: frame untouched
+    EXPECT_EQ(in[1], 0xEE);
+
+    Bytes sent = frameOf(7);  // 6 slots: the rest of the input reads as zero
+    node.SendTo(artDmx(0x0042, 1, sent), CArtNetPacket::DefaultPort);
+    ASSERT_TRUE(EventuallyTrue([&] { return device->Read(in.data(), 513, 10); }));
+    Bytes want(513, 0);
+    std::copy(sent.begin() + 1, sent.end(), want.begin() + 1);
+    EXPECT_EQ(Bytes(in.begin(), in.end()), want);
+
+    // None of these may change the input: another Port-Address, a late
+    // sequence, an alternate start code, and broken packets.
+    Bytes other = frameOf(513);
+    other[1] = 99;
+    node.SendTo(artDmx(0x0043, 2, other), CArtNetPacket::DefaultPort);
+    node.SendTo(artDmx(0x0042, 255, other), CArtNetPacket::DefaultPort);  // 4 behind sequence 1
+    other[0] = 0xDD;
+    node.SendTo(artDmx(0x0042, 3, other), CArtNetPacket::DefaultPort);
+    std::mt19937 rng(7);
+    const Bytes good = artDmx(0x0042, 4, frameOf(513));
+    for (int i = 0; i < 300; ++i) {
+        Bytes bad = good;
+        bad.resize(std::uniform_int_distribution<std::size_t>(0, 17)(rng));
+        if (i % 2 && bad.size() > 3)
+            bad[std::uniform_int_distribution<std::size_t>(0, bad.size() - 1)(rng)] ^= 0xFF;
+        node.SendTo(bad, CArtNetPacket::DefaultPort);
+    }
+    // An ArtPoll is answered to the poller; once its reply is here, every
+    // datagram sent before it has been handled.
+    node.SendTo(Bytes{'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x20, 0x00, 0x0E, 0x00, 0x00},
+                CArtNetPacket::DefaultPort);
+    const Bytes reply = node.Receive();
+    ASSERT_EQ(reply.size(), 239u);
+    EXPECT_EQ(reply[9], 0x21);
+    EXPECT_EQ(Bytes(reply.begin() + 10, reply.begin() + 14), (Bytes{127, 0, 0, 1}));
+    EXPECT_EQ(reply[19], 0x04);
+    EXPECT_EQ(reply[190], 0x02);
+    EXPECT_EQ(reply[182], 0x80);  // has received data
+    ASSERT_TRUE(device->Read(in.data(), 513, 10));
+    EXPECT_EQ(Bytes(in.begin(), in.end()), want);
+
+    // A source that restarts its count is followed.
+    node.SendTo(artDmx(0x0042, 200, frameOf(513)), CArtNetPacket::DefaultPort);
+    ASSERT_TRUE(EventuallyTrue([&] { return device->Read(in.data(), 513, 10) && in[512] != 0; }));
+    EXPECT_EQ(Bytes(in.begin(), in.end()), frameOf(513));
+}
