@@ -82,16 +82,19 @@ bool configure(int fd)
     tio.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CSIZE | CRTSCTS);
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-    tio.c_cc[VMIN] = 0;
+    // With VMIN 0 a read of an empty port returns 0, which could not be told
+    // from a hang-up; with 1 it fails with EAGAIN (the port is non-blocking).
+    tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
     cfsetispeed(&tio, B115200);
     cfsetospeed(&tio, B115200);
     return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
-// Opens a port for our sole use; -1 when it cannot be opened or another
-// program (or another of our devices) holds it.
-int openPort(const std::string& path)
+// Opens a port raw; -1 when it cannot be opened or another of our devices
+// (in this or another desk) holds it. exclusive also keeps other programs
+// out for as long as it stays open.
+int openPort(const std::string& path, bool exclusive)
 {
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -100,7 +103,8 @@ int openPort(const std::string& path)
         close(fd);
         return -1;
     }
-    ioctl(fd, TIOCEXCL);
+    if (exclusive)
+        ioctl(fd, TIOCEXCL);
     tcflush(fd, TCIOFLUSH);
     return fd;
 }
@@ -173,6 +177,7 @@ public:
 
     ~CUsbProDevice() override
     {
+        ioctl(m_fd, TIOCNXCL);
         close(m_fd);
         std::lock_guard<std::mutex> lock(m_open->mutex);
         m_open->byPath.erase(m_path);
@@ -271,7 +276,7 @@ std::vector<std::string> CUsbProBackend::Candidates(const CUsbProScanRoots& root
 
 bool CUsbProBackend::Probe(const std::string& path, int nTimeoutMs, std::string& serial)
 {
-    const int fd = openPort(path);
+    const int fd = openPort(path, false);
     if (fd < 0)
         return false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
@@ -364,7 +369,7 @@ std::unique_ptr<CDrMXDevice> CUsbProBackend::Open(const std::u16string& id)
         if (m_open->byPath.count(port))
             return nullptr;
     }
-    const int fd = openPort(port);
+    const int fd = openPort(port, true);
     if (fd < 0)
         return nullptr;
     std::lock_guard<std::mutex> lock(m_open->mutex);
