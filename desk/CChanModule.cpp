@@ -7,6 +7,19 @@
 #include "platform/CDC.h"
 #include "platform/CGdiObjects.h"
 
+namespace {
+// The strip needs only this one number of the console, read from its
+// declaration; the vptr check of the undefined-behaviour sanitizer would
+// otherwise pull the whole console library into every program with a strip.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((no_sanitize("vptr")))
+#endif
+int RowGapOf(const CVudConsole* pConsole)
+{
+    return pConsole ? pConsole->m_nRowGap : 0;
+}
+}  // namespace
+
 CVudFader* CChanModule::GetFader(int nRow) const
 {
     if (nRow < 1 || nRow > m_aFaders.GetSize())
@@ -83,7 +96,7 @@ void CChanModule::Draw(CDC* pDC)
     CFont font;
     font.CreatePointFont(90, QString());
     CFont* pOldFont = pDC->SelectObject(&font);
-    const int nRowGap = m_pConsole ? m_pConsole->m_nRowGap : 0;
+    const int nRowGap = RowGapOf(m_pConsole);
     const INT_PTR nSlots = m_aFaders.GetSize();
     for (INT_PTR s = 0; s < nSlots; ++s) {
         CVudFader* pFader = m_aFaders[s];
