@@ -1,0 +1,239 @@
+// OLA's olad as the real peer of the "ola://" devices. Runs inside a network
+// namespace of its own (OlaPeerTest.sh makes it), where olad's web server and
+// RPC port reach nothing outside; only the dummy plugin is enabled, so olad
+// sends nothing on any network.
+#include "drmx/CDrMXConfig.h"
+#include "drmx/CDrMXRegistry.h"
+#include "drmx/COlaBackend.h"
+#include "output/DmxRefresh.h"
+#include "output/DoctorMXList.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr unsigned kOutUniverse = 7;  // patched to the dummy device's output port
+constexpr unsigned kInUniverse = 8;
+
+// Bounded wait for a condition that the peer makes true soon.
+bool waitFor(const std::function<bool()>& done, int tries = 500)
+{
+    for (int i = 0; i < tries; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+class Olad
+{
+public:
+    bool Start(const std::string& confDir)
+    {
+        m_pid = fork();
+        if (m_pid == 0) {
+            const std::string log = confDir + "/olad.log";
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (fd >= 0) {
+                dup2(fd, 1);
+                dup2(fd, 2);
+            }
+            // olad refuses to run as root.
+            execlp("setpriv", "setpriv", "--reuid=olad", "--regid=olad", "--init-groups", "olad", "-c",
+                   confDir.c_str(), "-l", "2", "--no-register-with-dns-sd", "--no-http-quit",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return m_pid > 0 && waitFor([] { return COlaBackend::ServerAnswers(COlaBackend::SERVER_PORT, 50); });
+    }
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+    ~Olad() { Stop(); }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// What olad holds in a universe, through its own web interface.
+std::vector<int> oladUniverse(unsigned universe)
+{
+    QProcess curl;
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("-s"), QStringLiteral("--max-time"), QStringLiteral("2"),
+                QStringLiteral("http://127.0.0.1:9090/get_dmx?u=%1").arg(universe)});
+    if (!curl.waitForFinished(5000))
+        return {};
+    const QJsonArray dmx = QJsonDocument::fromJson(curl.readAllStandardOutput()).object().value(QStringLiteral("dmx")).toArray();
+    std::vector<int> values;
+    for (const auto& v : dmx)
+        values.push_back(v.toInt());
+    return values;
+}
+
+bool oladSet(unsigned universe, const QString& values)
+{
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("--max-time"), QStringLiteral("2"),
+                                         QStringLiteral("-d"), QStringLiteral("u=%1").arg(universe),
+                                         QStringLiteral("-d"), QStringLiteral("d=%1").arg(values),
+                                         QStringLiteral("http://127.0.0.1:9090/set_dmx")});
+    return curl.waitForFinished(5000) && curl.exitCode() == 0;
+}
+
+class OlaPeerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (qgetenv("KALVO_NETNS") != "1")
+            GTEST_SKIP() << "needs the private network namespace of OlaPeerTest.sh";
+        const passwd* user = getpwnam("olad");
+        const group* grp = getgrnam("olad");
+        if (!user || !grp || access("/usr/bin/olad", X_OK) != 0)
+            GTEST_SKIP() << "olad is not installed";
+        ASSERT_FALSE(COlaBackend::ServerAnswers(COlaBackend::SERVER_PORT, 50)) << "another olad in this namespace";
+        ASSERT_TRUE(m_dir.isValid());
+        m_conf = m_dir.path().toStdString();
+        // Every plugin off but the dummy one; its output port carries our output universe.
+        for (const char* p : {"artnet", "dmx4linux", "e131", "espnet", "ftdidmx", "gpio", "karate", "kinet",
+                              "milinst", "nanoleaf", "opendmx", "openpixelcontrol", "osc", "pathport", "renard",
+                              "sandnet", "shownet", "spi", "stageprofi", "uartdmx", "usbdmx", "usbserial"})
+            std::ofstream(m_conf + "/ola-" + p + ".conf") << "enabled = false\n";
+        std::ofstream(m_conf + "/ola-dummy.conf") << "enabled = true\n";
+        std::ofstream(m_conf + "/ola-port.conf") << "1-1-O-0 = " << kOutUniverse << "\n";
+        for (const char* f : {"", "/ola-port.conf", "/ola-dummy.conf"})
+            ASSERT_EQ(chown((m_conf + f).c_str(), user->pw_uid, grp->gr_gid), 0);
+        for (const auto& e : QDir(m_dir.path()).entryList(QDir::Files))
+            ASSERT_EQ(chown((m_conf + "/" + e.toStdString()).c_str(), user->pw_uid, grp->gr_gid), 0);
+        ASSERT_TRUE(m_olad.Start(m_conf));
+        // The web interface comes up a little after the RPC port.
+        ASSERT_TRUE(waitFor([] { return oladUniverse(kOutUniverse).size() > 0 || oladSet(kOutUniverse, "0"); }));
+    }
+    void TearDown() override
+    {
+        DmxResetRefresh();
+        UINT none = 0;
+        DmxShutdown(none, {});
+        DmxResetRefresh();
+        CDrMXRegistry::Instance().SetBackends({});
+        m_olad.Stop();
+    }
+
+    QTemporaryDir m_dir;
+    std::string m_conf;
+    Olad m_olad;
+};
+
+std::vector<std::uint8_t> pattern(int seed)
+{
+    std::vector<std::uint8_t> f(513);
+    for (std::size_t i = 1; i < f.size(); ++i)
+        f[i] = static_cast<std::uint8_t>((i * 5 + static_cast<std::size_t>(seed)) & 0xFF);
+    return f;
+}
+
+std::vector<int> slotsOf(const std::vector<std::uint8_t>& frame)
+{
+    return std::vector<int>(frame.begin() + 1, frame.end());
+}
+
+}  // namespace
+
+TEST_F(OlaPeerTest, SendsToAndReceivesFromOlad)
+{
+    COlaBackend backend(0, kOutUniverse, kInUniverse);
+    ASSERT_EQ(backend.Enumerate(), std::vector<std::u16string>{u"OLA0"});
+    auto device = backend.Open(u"OLA0");
+    ASSERT_TRUE(device);
+
+    // Output: all 512 slots, start code stripped.
+    const auto out = pattern(3);
+    ASSERT_TRUE(device->Write(out.data(), 513, 500));
+    EXPECT_TRUE(waitFor([&] { return oladUniverse(kOutUniverse) == slotsOf(out); }, 300))
+        << "olad has " << oladUniverse(kOutUniverse).size() << " slots";
+
+    // Input: what olad's universe gets arrives in our frame, start code 0
+    // first, slots olad does not carry 0.
+    std::vector<std::uint8_t> in(513, 0x99);
+    EXPECT_FALSE(device->Read(in.data(), 513, 10));
+    EXPECT_EQ(in, std::vector<std::uint8_t>(513, 0x99));
+    ASSERT_TRUE(oladSet(kInUniverse, QStringLiteral("11,22,33")));
+    ASSERT_TRUE(waitFor([&] { return device->Read(in.data(), 513, 10) && in[1] == 11; }, 300));
+    EXPECT_EQ(in[0], 0);
+    EXPECT_EQ(in[2], 22);
+    EXPECT_EQ(in[3], 33);
+    EXPECT_EQ(in[4], 0);
+    EXPECT_EQ(in[512], 0);
+
+    // A non-zero start code cannot go through olad: refused, not sent as levels.
+    auto alt = pattern(9);
+    alt[0] = 0xCC;
+    EXPECT_FALSE(device->Write(alt.data(), 513, 500));
+
+    // olad gone: the device's writes fail.
+    m_olad.Stop();
+    EXPECT_TRUE(waitFor([&] { return !device->Write(out.data(), 513, 500); }, 300));
+    EXPECT_EQ(backend.Enumerate(), std::vector<std::u16string>{});
+    device.reset();
+}
+
+// Through the refresh: olad stopped mid-run makes the writes fail, the
+// devices are dropped, and once olad is back the device comes back by itself
+// carrying the current levels, a level changed while it was away included.
+TEST_F(OlaPeerTest, OladStoppedAndRestartedMidRun)
+{
+    EXPECT_TRUE(CDrMXConfig::Apply({QStringLiteral("ola://%1").arg(kOutUniverse)}).isEmpty());
+    DmxResetRefresh();
+    DmxClearLevels();
+    auto tick = [] { DmxRefreshProc(0, 0, 0, 0, 0); };
+    for (int a = 1; a <= 512; ++a)
+        DmxWriteSlot(a, static_cast<BYTE>(a % 256));
+    tick();
+    ASSERT_EQ(DmxDeviceCount(), 1);
+    std::vector<int> want(512);
+    for (int a = 1; a <= 512; ++a)
+        want[static_cast<std::size_t>(a - 1)] = a % 256;
+    ASSERT_TRUE(waitFor([&] { tick(); return oladUniverse(kOutUniverse) == want; }, 300));
+
+    m_olad.Stop();
+    ASSERT_TRUE(waitFor([&] { tick(); return DmxDeviceCount() == 0; }, 300));
+    DmxWriteSlot(5, 77);
+    want[4] = 77;
+    for (int i = 0; i < 5; ++i)
+        tick();  // enumerations that find nothing
+    EXPECT_EQ(DmxDeviceCount(), 0);
+
+    ASSERT_TRUE(m_olad.Start(m_conf));
+    ASSERT_TRUE(waitFor([&] { tick(); return DmxDeviceCount() == 1; }, 300));
+    EXPECT_TRUE(waitFor([&] { tick(); return oladUniverse(kOutUniverse) == want; }, 300));
+}
