@@ -45,6 +45,17 @@ protected:
         }
     }
 
+    // Sources that keep a subscriber table learn of us only from a reply, and
+    // not every source polls: announce ourselves to the configured node (never
+    // to anyone else) now and then, as a reply to a poll would.
+    void OnTick(std::int64_t nowUs) override
+    {
+        if (nowUs - m_lastAnnounceUs < AnnounceIntervalUs)
+            return;
+        m_lastAnnounceUs = nowUs;
+        Reply(m_destination);
+    }
+
     bool ReadInput(std::int64_t, std::uint8_t* frame, int nLength) override
     {
         if (!m_haveInput)
@@ -87,7 +98,10 @@ private:
         SendLocked(CArtNetPacket::BuildPollReply(info), poller);
     }
 
+    static constexpr std::int64_t AnnounceIntervalUs = 2'500'000;
+
     int m_portAddress;
+    std::int64_t m_lastAnnounceUs = -AnnounceIntervalUs;
     std::uint8_t m_sequence = 0;
     std::uint16_t m_replyCount = 0;
     std::array<std::uint8_t, 513> m_input{};

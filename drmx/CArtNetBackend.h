@@ -2,8 +2,9 @@
 // "artnet://HOST[:PORT]/PORTADDRESS": one Art-Net universe. Output is ArtDmx
 // sent by unicast to the configured node (a broadcast address only if that is
 // what was configured); input is the latest ArtDmx for the same Port-Address
-// from any other source. The device answers ArtPoll so that nodes and other
-// controllers see it and send it their data.
+// from any other source. The device answers ArtPoll, and announces itself to
+// the configured node every 2.5 s, so that sources list it as a subscriber of
+// its Port-Address and send it their data.
 #include "drmx/CDrMXBackend.h"
 
 #include <cstdint>

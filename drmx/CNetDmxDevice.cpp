@@ -139,6 +139,7 @@ void CNetDmxDevice::Run()
                     OnDatagram(buffer.data(), static_cast<std::size_t>(got), from, NowUs());
         }
         const std::int64_t now = NowUs();
+        OnTick(now);
         if (m_pending && now - m_lastSendUs >= MinIntervalUs && !SendFrameLocked(now))
             m_pacedSendFailed = true;
     }

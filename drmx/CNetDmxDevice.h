@@ -45,6 +45,8 @@ protected:
     virtual void OnDatagram(const std::uint8_t* data, std::size_t size, const sockaddr_in& from,
                             std::int64_t nowUs) = 0;
     virtual bool ReadInput(std::int64_t nowUs, std::uint8_t* frame, int nLength) = 0;
+    // Called by the receive thread at least every 250 ms.
+    virtual void OnTick(std::int64_t) {}
 
     bool SendLocked(const std::vector<std::uint8_t>& packet, const sockaddr_in& to);
     // Datagrams that we sent ourselves and that came back (broadcast, multicast loop).

@@ -25,6 +25,17 @@ Bytes artDmx(int portAddress, std::uint8_t sequence, const Bytes& frame)
 {
     return CArtNetPacket::BuildDmx(portAddress, sequence, frame.data(), static_cast<int>(frame.size()));
 }
+
+bool isPollReply(const Bytes& p)
+{
+    return p.size() == CArtNetPacket::PollReplySize && p[8] == 0x00 && p[9] == 0x21;
+}
+
+// The next ArtDmx; the device's announcements in between are skipped.
+Bytes receiveDmx(const UdpTestPeer& node)
+{
+    return node.ReceiveUntil([](const Bytes& p) { return !isPollReply(p); });
+}
 }  // namespace
 
 TEST(ArtNetPacketTest, DmxHeaderBytes)
@@ -197,9 +208,17 @@ TEST(ArtNetBackendTest, SendsEachFrameInSequenceAndTheNewestAfterABurst)
     auto device = backend.Open(u"ARTNET0");
     ASSERT_NE(device, nullptr);
 
+    // The device makes itself known to the node, and to nobody else.
+    const Bytes announce = node.Receive();
+    ASSERT_TRUE(isPollReply(announce));
+    EXPECT_EQ(Bytes(announce.begin() + 10, announce.begin() + 14), (Bytes{127, 0, 0, 1}));
+    EXPECT_EQ(announce[18], 0x01);
+    EXPECT_EQ(announce[19], 0x02);
+    EXPECT_EQ(announce[190], 0x03);
+
     Bytes frame = frameOf(513);
     ASSERT_TRUE(device->Write(frame.data(), 513, 500));
-    Bytes p = node.Receive();
+    Bytes p = receiveDmx(node);
     ASSERT_EQ(p, artDmx(0x0123, 1, frame));
 
     // Frames written faster than a DMX line carries them: the last one still
@@ -208,11 +227,12 @@ TEST(ArtNetBackendTest, SendsEachFrameInSequenceAndTheNewestAfterABurst)
         frame[1] = static_cast<std::uint8_t>(v);
         ASSERT_TRUE(device->Write(frame.data(), 513, 500));
     }
-    p = node.ReceiveUntil([](const Bytes& q) { return q[18] == 5; });
+    p = node.ReceiveUntil([](const Bytes& q) { return !isPollReply(q) && q[18] == 5; });
     ASSERT_FALSE(p.empty());
     EXPECT_EQ(p, artDmx(0x0123, p[12], frame));
     EXPECT_GE(p[12], 2);
-    EXPECT_TRUE(node.Receive(100).empty());
+    const Bytes after = node.Receive(100);
+    EXPECT_TRUE(after.empty() || isPollReply(after));
 
     EXPECT_FALSE(device->Write(frame.data(), 0, 500));
     EXPECT_FALSE(device->Write(frame.data(), 514, 500));
@@ -260,9 +280,14 @@ TEST(ArtNetBackendTest, InputAndPollReplyOnTheArtNetPort)
     }
     // An ArtPoll is answered to the poller; once its reply is here, every
     // datagram sent before it has been handled.
-    node.SendTo(Bytes{'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x20, 0x00, 0x0E, 0x00, 0x00},
-                CArtNetPacket::DefaultPort);
-    const Bytes reply = node.Receive();
+    // (A poll may be lost when the flood above filled the socket buffer: ask again.)
+    UdpTestPeer poller;
+    Bytes reply;
+    for (int i = 0; i < 20 && reply.empty(); ++i) {
+        poller.SendTo(Bytes{'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x20, 0x00, 0x0E, 0x00, 0x00},
+                      CArtNetPacket::DefaultPort);
+        reply = poller.Receive(250);
+    }
     ASSERT_EQ(reply.size(), 239u);
     EXPECT_EQ(reply[9], 0x21);
     EXPECT_EQ(Bytes(reply.begin() + 10, reply.begin() + 14), (Bytes{127, 0, 0, 1}));
