@@ -342,7 +342,8 @@ std::vector<std::u16string> CUsbProBackend::Enumerate()
             text += serial;
         } else {
             // Never programmed: name it after its port instead.
-            text += "-" + port.substr(port.find_last_of('/') + 1);
+            text.push_back('-');
+            text.append(port, port.find_last_of('/') + 1, std::string::npos);
             text.resize(std::min<std::size_t>(text.size(), 15));
         }
         const std::u16string id(text.begin(), text.end());
