@@ -5,12 +5,13 @@
 #include "platform/CObject.h"
 #include "platform/CPoint.h"
 #include "platform/CRect.h"
+#include "show/CKalvoCFDoc.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QPointer>
 
 class CDC;
-class CKalvoCFDoc;
 
 class CMonView : public QAbstractScrollArea, public CObject
 {
@@ -49,7 +50,7 @@ protected:
 private:
     void UpdateScrollBars();
 
-    CKalvoCFDoc* m_pDocument;
+    QPointer<CKalvoCFDoc> m_pDocument;  // the show outlives its views; this keeps a stray one safe
     int m_nTimer = 0;
     QImage m_imgOff;  // reused off-screen bitmap
 };
