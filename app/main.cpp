@@ -1,36 +1,34 @@
-// Kalvo CF: start-up. For now a window that runs the output refresh and
-// shows what it finds; the desk itself takes this window's place.
-#include "drmx/CDrMXRegistry.h"
-#include "drmx/CLoopbackBackend.h"
-#include "drmx/CLoopbackBus.h"
-#include "output/DmxRefresh.h"
-#include "output/DoctorMXList.h"
+// Kalvo CF: start-up. A show given on the command line is opened before the
+// window appears; one that cannot be opened ends the program with status 1.
+#include "app/CDeskApplication.h"
+#include "app/CKalvoCF4App.h"
+#include "drmx/CDrMXConfig.h"
+#include "res/KalvoResources.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QTimer>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kalvo CF"));
+    CDeskApplication app(argc, argv);
+    KalvoInitResources();
 
-    CLoopbackBus::Instance().SetDeviceCount(1);
-    CDrMXRegistry::Instance().SetBackends({std::make_shared<CLoopbackBackend>()});
+    QStringList arrArgs = CDeskApplication::arguments();
+    QStringList arrErrors;
+    const QStringList arrDevices = CDrMXConfig::TakeDeviceArguments(arrArgs, &arrErrors);
+    arrArgs.removeFirst();
+    if (arrArgs.contains(QStringLiteral("--help")) || arrArgs.contains(QStringLiteral("-h"))) {
+        const QString strHelp = QStringLiteral("Usage: kalvo-cf [SHOW.kalvo] [--dmx DEVICE ...]\n\n") +
+                                CDrMXConfig::HelpText();
+        std::fputs(strHelp.toLocal8Bit().constData(), stdout);
+        std::fputs("\n", stdout);
+        return 0;
+    }
+    arrErrors += CDrMXConfig::Apply(arrDevices);
+    for (const QString& strError : arrErrors)
+        std::fprintf(stderr, "kalvo-cf: %s\n", strError.toLocal8Bit().constData());
 
-    QLabel window;
-    window.setWindowTitle(QStringLiteral("Kalvo CF"));
-    window.setMinimumSize(360, 80);
-    window.setAlignment(Qt::AlignCenter);
-
-    UINT nTimerID = DmxStartRefresh();
-    QTimer status;
-    QObject::connect(&status, &QTimer::timeout, &window, [&window] {
-        window.setText(QStringLiteral("DMX devices: %1").arg(DmxDeviceCount()));
-    });
-    status.start(200);
-    window.show();
-    const int rc = app.exec();
-    DmxShutdown(nTimerID, {});
-    return rc;
+    CKalvoCF4App theApp;
+    if (!theApp.InitInstance(arrArgs))
+        return 1;
+    return CDeskApplication::exec();
 }

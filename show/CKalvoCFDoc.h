@@ -12,6 +12,8 @@
 #include <vector>
 
 class CArchive;
+class CShowData;
+class CVudConsole;
 
 class CKalvoCFDoc : public QObject, public CObject
 {
@@ -41,6 +43,25 @@ public:
     // New show: only the title and path are reset; patch, names, faders and
     // output stay as they are.
     virtual bool OnNewDocument();
+
+    // Writes or reads the show (patch, names, fader levels). Loading reads
+    // the whole show before it changes anything: a damaged file raises the
+    // archive's exception and leaves the desk as it was.
+    virtual void Serialize(CArchive& ar);
+
+    // Open and save through the file system. On failure they return false
+    // with a message for the operator in strError, and change nothing: a
+    // failed open leaves the desk and the title alone, a failed save leaves
+    // the previous file in place.
+    virtual bool OnOpenDocument(const QString& strPath, QString& strError);
+    virtual bool OnSaveDocument(const QString& strPath, QString& strError);
+
+    // The console of the view that hosts it, or null before it exists.
+    CVudConsole* GetConsole() const;
+
+    // The show as the desk holds it now, and the load of a complete show.
+    void GatherShow(CShowData& show) const;
+    void ApplyShow(const CShowData& show);
 
 signals:
     void modifiedChanged(bool bModified);

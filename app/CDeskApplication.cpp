@@ -1,0 +1,35 @@
+#include "app/CDeskApplication.h"
+
+#include "platform/CException.h"
+
+#include <QMessageBox>
+
+namespace {
+QString describe(const CException& e)
+{
+    if (dynamic_cast<const CInvalidArgException*>(&e))
+        return QStringLiteral("無効な引数が指定されました。");
+    if (dynamic_cast<const CMemoryException*>(&e))
+        return QStringLiteral("メモリが足りません。");
+    if (const auto* pArchive = dynamic_cast<const CArchiveException*>(&e);
+        pArchive && pArchive->m_cause == CArchiveException::endOfFile)
+        return QStringLiteral("ファイルの終わりを越えて読み込もうとしました。");
+    return QStringLiteral("エラーが発生しました。\n%1").arg(QString::fromLocal8Bit(e.what()));
+}
+}  // namespace
+
+CDeskApplication::CDeskApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Kalvo CF"));
+    setOrganizationName(QStringLiteral("Kalvo Project"));
+}
+
+bool CDeskApplication::notify(QObject* pReceiver, QEvent* pEvent)
+{
+    try {
+        return QApplication::notify(pReceiver, pEvent);
+    } catch (const CException& e) {
+        QMessageBox::critical(activeWindow(), QStringLiteral("Kalvo CF"), describe(e));
+        return false;
+    }
+}

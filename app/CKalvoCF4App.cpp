@@ -1,0 +1,313 @@
+#include "app/CKalvoCF4App.h"
+
+#include "app/CAboutDlg.h"
+#include "app/CDmxSettingsDlg.h"
+#include "app/CKalvoCFView.h"
+#include "app/CMainFrame.h"
+#include "app/CQuickHelpDlg.h"
+#include "app/CXdgFileType.h"
+#include "show/CKalvoCFDoc.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+
+namespace {
+
+const char* const kRecentGroup = "Recent File List";
+
+QSettings appSettings() { return QSettings(QStringLiteral("Kalvo Project"), QStringLiteral("Kalvo CF")); }
+
+}  // namespace
+
+CKalvoCF4App::CKalvoCF4App()
+{
+    const QString strFilter = CKalvoCFDocTemplate::GetDocString(CKalvoCFDocTemplate::filterName);
+    m_fnGetOpenFileName = [this, strFilter] {
+        return QFileDialog::getOpenFileName(m_pFrame, QStringLiteral("開く"), QString(), strFilter);
+    };
+    m_fnGetSaveFileName = [this, strFilter](const QString& strSuggested) {
+        return QFileDialog::getSaveFileName(m_pFrame, QStringLiteral("名前を付けて保存"), strSuggested, strFilter);
+    };
+    m_fnAskSave = [this](const QString& strQuestion) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Kalvo CF"), strQuestion,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_pFrame);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
+        switch (box.exec()) {
+        case QMessageBox::Yes: return QDialogButtonBox::Yes;
+        case QMessageBox::No: return QDialogButtonBox::No;
+        default: return QDialogButtonBox::Cancel;
+        }
+    };
+    m_fnReport = [this](const QString& strMessage) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Kalvo CF"), strMessage, QMessageBox::Ok, m_pFrame);
+        box.exec();
+    };
+    m_fnRunDialog = [](QDialog& dlg) { dlg.exec(); };
+}
+
+CKalvoCF4App::~CKalvoCF4App()
+{
+    // The frame takes the view and with it the desk and the output; the show
+    // outlives them.
+    delete m_pFrame.data();
+}
+
+CMainFrame* CKalvoCF4App::GetMainFrame() const { return m_pFrame; }
+
+CKalvoCFView* CKalvoCF4App::GetView() const { return m_pFrame ? m_pFrame->GetView() : nullptr; }
+
+bool CKalvoCF4App::InitInstance(const QStringList& arrArgs)
+{
+    LoadRecentFiles();
+    // The show file type for this user (silent when it cannot be done).
+    CXdgFileType::Register(QCoreApplication::applicationFilePath());
+
+    m_pDoc = std::make_unique<CKalvoCFDoc>();
+    m_pFrame = new CMainFrame(this);
+    m_pFrame->SetView(new CKalvoCFView(m_pDoc.get()));
+    connect(m_pDoc.get(), &CKalvoCFDoc::titleChanged, m_pFrame, &CMainFrame::UpdateCaption);
+    m_pFrame->UpdateRecentFiles(m_arrRecent);
+
+    // A show named on the command line is read before the window is shown
+    // and before the refresh starts; one that cannot be read ends the program.
+    QString strShow;
+    for (const QString& strArg : arrArgs) {
+        if (!strArg.startsWith(QLatin1Char('-'))) {
+            strShow = strArg;
+            break;
+        }
+    }
+    if (!strShow.isEmpty()) {
+        QString strError;
+        if (!m_pDoc->OnOpenDocument(strShow, strError)) {
+            m_fnReport(strError);
+            delete m_pFrame.data();
+            return false;
+        }
+        AddToRecentFileList(m_pDoc->GetPathName());
+    } else {
+        m_pDoc->OnNewDocument();
+    }
+    m_pFrame->UpdateCaption(m_pDoc->GetTitle());
+    InitialUpdate();
+    m_pFrame->show();
+    m_pFrame->activateWindow();
+    return true;
+}
+
+void CKalvoCF4App::InitialUpdate()
+{
+    if (CKalvoCFView* pView = GetView())
+        pView->OnInitialUpdate();
+}
+
+void CKalvoCF4App::OnCommand(int nId)
+{
+    if (nId >= CMainFrame::ID_FILE_MRU_FILE1 && nId < CMainFrame::ID_FILE_MRU_FILE1 + kMaxRecentFiles) {
+        const int i = nId - CMainFrame::ID_FILE_MRU_FILE1;
+        if (i < m_arrRecent.size())
+            OpenDocumentFile(m_arrRecent.at(i));
+        return;
+    }
+    CKalvoCFView* pView = GetView();
+    switch (nId) {
+    case CMainFrame::ID_FILE_NEW: OnFileNew(); break;
+    case CMainFrame::ID_FILE_OPEN: OnFileOpen(); break;
+    case CMainFrame::ID_FILE_CLOSE: OnFileClose(); break;
+    case CMainFrame::ID_FILE_SAVE: OnFileSave(); break;
+    case CMainFrame::ID_FILE_SAVE_AS: OnFileSaveAs(); break;
+    case CMainFrame::ID_APP_EXIT: OnAppExit(); break;
+    case CMainFrame::ID_APP_ABOUT: OnAppAbout(); break;
+    case CMainFrame::ID_HELP_QUICK: OnHelpQuick(); break;
+    case CMainFrame::ID_TOOLS_DMX: OnToolsDmx(); break;
+    case CMainFrame::ID_EDIT_CUT: if (pView) pView->OnEditCut(); break;
+    case CMainFrame::ID_EDIT_COPY: if (pView) pView->OnEditCopy(); break;
+    case CMainFrame::ID_EDIT_PASTE: if (pView) pView->OnEditPaste(); break;
+    case CMainFrame::ID_EDIT_UNDO: if (pView) pView->OnEditUndo(); break;
+    case CMainFrame::ID_TOOLS_PATCH: if (pView) pView->OnToolsPatch(); break;
+    case CMainFrame::ID_TOOLS_MONITOR: if (pView) pView->OnToolsMonitor(); break;
+    default: break;
+    }
+}
+
+// ---- File ---------------------------------------------------------------------
+
+void CKalvoCF4App::OnFileNew()
+{
+    if (!m_pDoc || !SaveModified())
+        return;
+    // Only the title and path go: the desk stays as it is.
+    m_pDoc->OnNewDocument();
+    InitialUpdate();
+}
+
+void CKalvoCF4App::OnFileOpen()
+{
+    const QString strPath = m_fnGetOpenFileName();
+    if (!strPath.isEmpty())
+        OpenDocumentFile(strPath);
+}
+
+bool CKalvoCF4App::OpenDocumentFile(const QString& strPath)
+{
+    if (!m_pDoc)
+        return false;
+    CKalvoCFDoc* pMatch = nullptr;
+    const auto confidence = m_template.MatchDocType(strPath, m_pDoc.get(), pMatch);
+    if (confidence == CKalvoCFDocTemplate::yesAlreadyOpen && pMatch) {
+        if (m_pFrame)
+            m_pFrame->activateWindow();
+        return true;
+    }
+    if (!SaveModified())
+        return false;
+    QString strError;
+    if (!m_pDoc->OnOpenDocument(strPath, strError)) {
+        // Nothing was changed; a recent entry that no longer opens goes.
+        m_fnReport(strError);
+        if (!QFileInfo::exists(strPath))
+            RemoveFromRecentFileList(strPath);
+        return false;
+    }
+    AddToRecentFileList(m_pDoc->GetPathName());
+    InitialUpdate();
+    return true;
+}
+
+bool CKalvoCF4App::OnFileSave()
+{
+    if (!m_pDoc)
+        return false;
+    if (m_pDoc->GetPathName().isEmpty())
+        return OnFileSaveAs();
+    return DoSave(m_pDoc->GetPathName());
+}
+
+bool CKalvoCF4App::OnFileSaveAs()
+{
+    if (!m_pDoc)
+        return false;
+    QString strSuggested = m_pDoc->GetPathName();
+    if (strSuggested.isEmpty())
+        strSuggested = CKalvoCFDocTemplate::GetDocString(CKalvoCFDocTemplate::fileNewName) +
+                       CKalvoCFDocTemplate::GetDocString(CKalvoCFDocTemplate::filterExt);
+    QString strPath = m_fnGetSaveFileName(strSuggested);
+    if (strPath.isEmpty())
+        return false;
+    const QString strExt = CKalvoCFDocTemplate::GetDocString(CKalvoCFDocTemplate::filterExt);
+    if (QFileInfo(strPath).suffix().isEmpty())
+        strPath += strExt;
+    return DoSave(strPath);
+}
+
+bool CKalvoCF4App::DoSave(const QString& strPath)
+{
+    QString strError;
+    if (!m_pDoc->OnSaveDocument(strPath, strError)) {
+        m_fnReport(strError);
+        return false;
+    }
+    AddToRecentFileList(m_pDoc->GetPathName());
+    return true;
+}
+
+bool CKalvoCF4App::SaveModified()
+{
+    if (!m_pDoc || !m_pDoc->IsModified())
+        return true;
+    const QString strTitle =
+        m_pDoc->GetTitle().isEmpty() ? CKalvoCFDocTemplate::UntitledName() : m_pDoc->GetTitle();
+    switch (m_fnAskSave(QStringLiteral("%1 への変更を保存しますか?").arg(strTitle))) {
+    case QDialogButtonBox::Yes: return OnFileSave();
+    case QDialogButtonBox::No: return true;
+    default: return false;
+    }
+}
+
+void CKalvoCF4App::OnFileClose()
+{
+    // Closing the show closes every window on it, the main window too: the
+    // program ends. The frame asks the save question as it closes.
+    if (m_pFrame)
+        m_pFrame->close();
+}
+
+void CKalvoCF4App::OnAppExit()
+{
+    if (m_pFrame)
+        m_pFrame->close();
+}
+
+// ---- Help -----------------------------------------------------------------------
+
+void CKalvoCF4App::OnAppAbout()
+{
+    CAboutDlg dlg(m_pFrame);
+    m_fnRunDialog(dlg);
+}
+
+void CKalvoCF4App::OnHelpQuick()
+{
+    CQuickHelpDlg dlg(m_pFrame);
+    m_fnRunDialog(dlg);
+}
+
+void CKalvoCF4App::OnToolsDmx()
+{
+    CDmxSettingsDlg dlg(m_pFrame);
+    m_fnRunDialog(dlg);
+}
+
+// ---- recent files ------------------------------------------------------------------
+
+void CKalvoCF4App::LoadRecentFiles()
+{
+    QSettings settings = appSettings();
+    settings.beginGroup(QLatin1String(kRecentGroup));
+    m_arrRecent.clear();
+    for (int i = 1; i <= kMaxRecentFiles; ++i) {
+        const QString strPath = settings.value(QStringLiteral("File%1").arg(i)).toString();
+        if (!strPath.isEmpty() && !m_arrRecent.contains(strPath))
+            m_arrRecent.append(strPath);
+    }
+}
+
+void CKalvoCF4App::SaveRecentFiles() const
+{
+    QSettings settings = appSettings();
+    settings.remove(QLatin1String(kRecentGroup));
+    settings.beginGroup(QLatin1String(kRecentGroup));
+    for (int i = 0; i < m_arrRecent.size(); ++i)
+        settings.setValue(QStringLiteral("File%1").arg(i + 1), m_arrRecent.at(i));
+}
+
+void CKalvoCF4App::AddToRecentFileList(const QString& strPath)
+{
+    if (strPath.isEmpty())
+        return;
+    const QString strFull = QDir::cleanPath(QFileInfo(strPath).absoluteFilePath());
+    m_arrRecent.removeAll(strFull);
+    m_arrRecent.prepend(strFull);
+    while (m_arrRecent.size() > kMaxRecentFiles)
+        m_arrRecent.removeLast();
+    SaveRecentFiles();
+    if (m_pFrame)
+        m_pFrame->UpdateRecentFiles(m_arrRecent);
+}
+
+void CKalvoCF4App::RemoveFromRecentFileList(const QString& strPath)
+{
+    const QString strFull = QDir::cleanPath(QFileInfo(strPath).absoluteFilePath());
+    if (m_arrRecent.removeAll(strFull) == 0)
+        return;
+    SaveRecentFiles();
+    if (m_pFrame)
+        m_pFrame->UpdateRecentFiles(m_arrRecent);
+}

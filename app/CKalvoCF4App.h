@@ -1,0 +1,76 @@
+#pragma once
+// The application: start-up (settings, file type, document, main window,
+// command line), the File and Help commands, the save question and the
+// recent-file list.
+#include "app/CKalvoCFDocTemplate.h"
+
+#include <QDialogButtonBox>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class CKalvoCFDoc;
+class CKalvoCFView;
+class CMainFrame;
+class QDialog;
+
+class CKalvoCF4App : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxRecentFiles = 4;
+
+    CKalvoCF4App();
+    ~CKalvoCF4App() override;
+
+    // Runs once before the event loop. arrArgs are the program's arguments
+    // without the program name and the DMX options: none, or a show to open.
+    // False when the program must end (a show that cannot be opened, after
+    // the failure was reported).
+    bool InitInstance(const QStringList& arrArgs);
+
+    void OnCommand(int nId);
+    void OnFileNew();
+    void OnFileOpen();
+    bool OpenDocumentFile(const QString& strPath);
+    bool OnFileSave();
+    bool OnFileSaveAs();
+    void OnFileClose();
+    void OnAppExit();
+    void OnAppAbout();
+    void OnHelpQuick();
+    void OnToolsDmx();
+
+    // Asks whether to save a modified show. False when the operator cancels
+    // or the save fails: whatever was to happen next must not.
+    bool SaveModified();
+
+    void AddToRecentFileList(const QString& strPath);
+    void RemoveFromRecentFileList(const QString& strPath);
+    QStringList GetRecentFiles() const { return m_arrRecent; }
+
+    CKalvoCFDoc* GetDocument() const { return m_pDoc.get(); }
+    CMainFrame* GetMainFrame() const;
+    CKalvoCFView* GetView() const;
+
+    // What the application asks of the operator; tests replace them.
+    std::function<QString()> m_fnGetOpenFileName;
+    std::function<QString(const QString& strSuggested)> m_fnGetSaveFileName;
+    std::function<QDialogButtonBox::StandardButton(const QString& strQuestion)> m_fnAskSave;
+    std::function<void(const QString& strMessage)> m_fnReport;
+    std::function<void(QDialog& dlg)> m_fnRunDialog;
+
+private:
+    bool DoSave(const QString& strPath);
+    void LoadRecentFiles();
+    void SaveRecentFiles() const;
+    void InitialUpdate();
+
+    CKalvoCFDocTemplate m_template;
+    std::unique_ptr<CKalvoCFDoc> m_pDoc;
+    QPointer<CMainFrame> m_pFrame;
+    QStringList m_arrRecent;
+};

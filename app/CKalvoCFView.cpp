@@ -1,0 +1,316 @@
+#include "app/CKalvoCFView.h"
+
+#include "console/CVudConsole.h"
+#include "desk/CMyEdit.h"
+#include "output/DmxRefresh.h"
+#include "platform/CDC.h"
+#include "show/CKalvoCFDoc.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QLayout>
+
+namespace {
+
+UINT keyFlags(const QMouseEvent* pEvent)
+{
+    UINT nFlags = 0;
+    if (pEvent->buttons() & Qt::LeftButton)
+        nFlags |= MK_LBUTTON;
+    if (pEvent->buttons() & Qt::RightButton)
+        nFlags |= MK_RBUTTON;
+    if (pEvent->modifiers() & Qt::ShiftModifier)
+        nFlags |= MK_SHIFT;
+    if (pEvent->modifiers() & Qt::ControlModifier)
+        nFlags |= MK_CONTROL;
+    return nFlags;
+}
+
+// The desk's key codes: the virtual-key numbers of the window system it
+// was made for (letters and digits are their ASCII codes).
+UINT virtualKey(const QKeyEvent* pEvent)
+{
+    const int key = pEvent->key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        return VK_TAB;
+    if (key == Qt::Key_Escape)
+        return VK_ESCAPE;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return VK_F1 + static_cast<UINT>(key - Qt::Key_F1);
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return static_cast<UINT>(key);
+    switch (key) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Delete: return 0x2E;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+CKalvoCFView::CKalvoCFView(CKalvoCFDoc* pDoc, QWidget* pParent) : QAbstractScrollArea(pParent), m_pDocument(pDoc)
+{
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setFocusProxy(this);
+    viewport()->setMouseTracking(true);
+    // The whole desk is painted on every paint: no background erase first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    if (m_pDocument)
+        m_pDocument->AddView(this);
+
+    m_pConsole = new CVudConsole;
+    m_pConsole->Build(this);
+    m_pConsole->CreateNameEdits();
+    // Keys for the name boxes pass the desk's pre-filter first (TAB, ESC, F1).
+    RouteKeysOf(this);
+    for (CMyEdit* pEdit : viewport()->findChildren<CMyEdit*>())
+        RouteKeysOf(pEdit);
+    UpdateScrollBars();
+}
+
+CKalvoCFView::~CKalvoCFView()
+{
+    // Wait for a running refresh, block the rest for good, delete the desk
+    // (and with it the show's dimmer records), stop the timer, close devices.
+    DmxShutdown(m_nTimerID, [this] {
+        delete m_pConsole;
+        m_pConsole = nullptr;
+    });
+    if (m_pDocument) {
+        m_pDocument->m_arrDimmers.RemoveAll();
+        m_pDocument->RemoveView(this);
+    }
+}
+
+void CKalvoCFView::RouteKeysOf(QWidget* pWidget)
+{
+    pWidget->installEventFilter(this);
+}
+
+QWidget* CKalvoCFView::GetWindow() { return viewport(); }
+
+CPoint CKalvoCFView::GetScrollPosition() const
+{
+    return CPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+void CKalvoCFView::InvalidateRect(const CRect& rcWindow, bool)
+{
+    viewport()->update(QRect(rcWindow.left, rcWindow.top, rcWindow.Width(), rcWindow.Height()));
+}
+
+CPoint CKalvoCFView::GetCursorClientPos() const
+{
+    const QPoint pt = viewport()->mapFromGlobal(QCursor::pos());
+    return CPoint(pt.x(), pt.y());
+}
+
+// ---- show attached ------------------------------------------------------------
+
+void CKalvoCFView::UpdateScrollBars()
+{
+    // A view that holds the whole desk needs no scroll bars, whatever the
+    // scroll bars shown so far take from the viewport.
+    const QSize szMax = maximumViewportSize();
+    const bool bFits = szMax.width() >= kDeskWidth && szMax.height() >= kDeskHeight;
+    const QSize sz = bFits ? szMax : viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, kDeskWidth - sz.width()));
+    horizontalScrollBar()->setPageStep(sz.width());
+    horizontalScrollBar()->setSingleStep(std::max(1, sz.width() / 10));
+    verticalScrollBar()->setRange(0, std::max(0, kDeskHeight - sz.height()));
+    verticalScrollBar()->setPageStep(sz.height());
+    verticalScrollBar()->setSingleStep(std::max(1, sz.height() / 10));
+}
+
+void CKalvoCFView::ResizeParentToFit()
+{
+    QWidget* pFrame = window();
+    if (pFrame == this)
+        return;
+    if (pFrame->layout())
+        pFrame->layout()->activate();
+    // The view without scroll bars is exactly the client area: grow or
+    // shrink the frame by what it lacks or has too much.
+    const QSize delta = QSize(kDeskWidth, kDeskHeight) - size();
+    pFrame->resize(pFrame->size() + delta);
+    if (pFrame->layout())
+        pFrame->layout()->activate();
+}
+
+void CKalvoCFView::OnInitialUpdate()
+{
+    viewport()->update();
+    UpdateScrollBars();
+    ResizeParentToFit();
+    if (m_nTimerID == 0)
+        m_nTimerID = DmxStartRefresh();
+}
+
+// ---- painting -----------------------------------------------------------------
+
+void CKalvoCFView::OnDraw(CDC* pDC)
+{
+    if (!m_pDocument || !m_pConsole)
+        return;
+    pDC->FillSolidRect(0, 0, kDeskWidth, kDeskHeight, RGB(63, 63, 63));
+    m_pConsole->Draw(pDC);
+}
+
+QImage CKalvoCFView::RenderDesk(qreal dpr)
+{
+    // Device pixels at the screen's ratio keep the desk sharp on high-DPI screens.
+    QImage image(QSize(kDeskWidth, kDeskHeight) * dpr, QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    image.fill(QColor(63, 63, 63));
+    QPainter painter(&image);
+    CDC dc(&painter);
+    OnDraw(&dc);
+    return image;
+}
+
+void CKalvoCFView::paintEvent(QPaintEvent* pEvent)
+{
+    QPainter painter(viewport());
+    painter.setClipRegion(pEvent->region());
+    const QImage image = RenderDesk(viewport()->devicePixelRatioF());
+    const CPoint ptScroll = GetScrollPosition();
+    const QRect rcDesk(-ptScroll.x, -ptScroll.y, kDeskWidth, kDeskHeight);
+    painter.drawImage(rcDesk.topLeft(), image);
+    // A window larger than the desk shows the desk colour around it.
+    const QRegion rgnOutside = QRegion(viewport()->rect()) - QRegion(rcDesk);
+    for (const QRect& rc : rgnOutside)
+        painter.fillRect(rc, QColor(63, 63, 63));
+}
+
+void CKalvoCFView::resizeEvent(QResizeEvent* pEvent)
+{
+    QAbstractScrollArea::resizeEvent(pEvent);
+    UpdateScrollBars();
+}
+
+void CKalvoCFView::scrollContentsBy(int dx, int dy)
+{
+    // Moves the name boxes with the desk and repaints what comes into view.
+    viewport()->scroll(dx, dy);
+}
+
+// ---- pointer ------------------------------------------------------------------
+
+void CKalvoCFView::mousePressEvent(QMouseEvent* pEvent)
+{
+    if (pEvent->button() != Qt::LeftButton || !m_pConsole)
+        return;
+    SetCapture();
+    const QPoint pt = pEvent->position().toPoint();
+    m_pConsole->OnLButtonDown(keyFlags(pEvent), pt.x(), pt.y());
+}
+
+void CKalvoCFView::mouseReleaseEvent(QMouseEvent* pEvent)
+{
+    if (pEvent->button() != Qt::LeftButton || !m_pConsole || !m_bCapture)
+        return;
+    m_bCapture = false;
+    const QPoint pt = pEvent->position().toPoint();
+    m_pConsole->OnLButtonUp(keyFlags(pEvent), pt.x(), pt.y());
+}
+
+void CKalvoCFView::mouseDoubleClickEvent(QMouseEvent* pEvent)
+{
+    if (pEvent->button() != Qt::LeftButton || !m_pConsole)
+        return;
+    const QPoint pt = pEvent->position().toPoint();
+    m_pConsole->OnLButtonDblClk(keyFlags(pEvent), pt.x(), pt.y());
+}
+
+void CKalvoCFView::mouseMoveEvent(QMouseEvent* pEvent)
+{
+    if (!m_pConsole)
+        return;
+    const QPoint pt = pEvent->position().toPoint();
+    m_pConsole->OnMouseMove(keyFlags(pEvent), pt.x(), pt.y());
+}
+
+// ---- keys ---------------------------------------------------------------------
+
+void CKalvoCFView::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (!m_pConsole)
+        return;
+    const UINT nFlags = pEvent->isAutoRepeat() ? KF_REPEAT_PREVIOUS : 0;
+    m_pConsole->OnKeyDown(virtualKey(pEvent), static_cast<UINT>(std::max(1, pEvent->count())), nFlags);
+}
+
+bool CKalvoCFView::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::KeyPress && m_pConsole) {
+        auto* pKey = static_cast<QKeyEvent*>(pEvent);
+        if (m_pConsole->PreTranslateMessage(qobject_cast<QWidget*>(pWatched), pKey, this)) {
+            // The key is the view's (TAB, F1): the name box never sees it.
+            keyPressEvent(pKey);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(pWatched, pEvent);
+}
+
+// ---- edit boxes and commands ----------------------------------------------------
+
+void CKalvoCFView::OnNameEdited(CMyEdit* pEdit)
+{
+    if (m_pDocument)
+        m_pDocument->SetModifiedFlag(true);
+    if (m_pConsole)
+        m_pConsole->OnNameEdited(pEdit);
+}
+
+bool CKalvoCFView::IsPatchViewOpen()
+{
+    if (!m_pDocument)
+        return false;
+    for (CObject* pView : m_pDocument->GetViews()) {
+        if (auto* pHost = dynamic_cast<CEditHost*>(pView); pHost && pHost->IsPatchView())
+            return true;
+    }
+    return false;
+}
+
+void CKalvoCFView::OnToolsPatch() {}
+
+void CKalvoCFView::OnToolsMonitor() {}
+
+void CKalvoCFView::OnEditCut()
+{
+    if (m_pConsole)
+        m_pConsole->OnEditCut(this);
+}
+
+void CKalvoCFView::OnEditCopy()
+{
+    if (m_pConsole)
+        m_pConsole->OnEditCopy(this);
+}
+
+void CKalvoCFView::OnEditPaste()
+{
+    if (m_pConsole)
+        m_pConsole->OnEditPaste(this);
+}
+
+void CKalvoCFView::OnEditUndo()
+{
+    if (m_pConsole)
+        m_pConsole->OnEditUndo(this);
+}

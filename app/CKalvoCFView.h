@@ -1,0 +1,91 @@
+#pragma once
+// The main window's view: it owns the desk, paints it off-screen on every
+// paint, hands it the pointer, keys and edit commands, starts the output
+// refresh once and shuts the output down when it goes.
+#include "console/CConsoleView.h"
+#include "desk/CEditHost.h"
+#include "platform/CObject.h"
+#include "platform/KalvoTypes.h"
+#include "show/CConsoleHost.h"
+
+#include <QAbstractScrollArea>
+#include <QImage>
+
+class CDC;
+class CKalvoCFDoc;
+class CVudConsole;
+class CMyEdit;
+class QKeyEvent;
+class QWidget;
+
+class CKalvoCFView : public QAbstractScrollArea,
+                     public CObject,
+                     public CConsoleView,
+                     public CEditHost,
+                     public CConsoleHost
+{
+    Q_OBJECT
+public:
+    static constexpr int kDeskWidth = 1190;
+    static constexpr int kDeskHeight = 664;
+
+    // Creating the view builds the desk and its name boxes.
+    explicit CKalvoCFView(CKalvoCFDoc* pDoc, QWidget* pParent = nullptr);
+    ~CKalvoCFView() override;
+
+    // Each time a show is attached (start, New, Open): scroll size, fit the
+    // frame to the desk, and start the refresh unless it already runs.
+    virtual void OnInitialUpdate();
+    // Paints the whole desk into pDC at desk coordinates.
+    virtual void OnDraw(CDC* pDC);
+    // The desk as one image (device pixels at the given ratio).
+    QImage RenderDesk(qreal dpr = 1.0);
+
+    virtual bool IsPatchViewOpen();
+    void OnNameEdited(CMyEdit* pEdit) override;
+
+    void OnToolsPatch();
+    void OnToolsMonitor();
+    void OnEditCut();
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnEditUndo();
+
+    // CConsoleView
+    CKalvoCFDoc* GetDocument() const override { return m_pDocument; }
+    QWidget* GetWindow() override;
+    void SetCapture() override { m_bCapture = true; }
+    CPoint GetScrollPosition() const override;
+    void InvalidateRect(const CRect& rcWindow, bool bErase = false) override;
+    CPoint GetCursorClientPos() const override;
+    // CConsoleHost
+    CVudConsole* GetConsole() const override { return m_pConsole; }
+
+    bool HasCapture() const { return m_bCapture; }
+    UINT GetTimerID() const { return m_nTimerID; }
+
+    CVudConsole* m_pConsole = nullptr;
+    UINT m_nTimerID = 0;
+    QWidget* m_pPatchFrame = nullptr;
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+    void paintEvent(QPaintEvent* pEvent) override;
+    void mousePressEvent(QMouseEvent* pEvent) override;
+    void mouseReleaseEvent(QMouseEvent* pEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
+    void mouseMoveEvent(QMouseEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void UpdateScrollBars();
+    void ResizeParentToFit();
+    void RouteKeysOf(QWidget* pWidget);
+
+    CKalvoCFDoc* m_pDocument;
+    // Set by a press in the view, cleared by the release it belongs to: a
+    // release reaches the desk only when the press was ours.
+    bool m_bCapture = false;
+};

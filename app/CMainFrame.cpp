@@ -1,0 +1,164 @@
+#include "app/CMainFrame.h"
+
+#include "app/CKalvoCF4App.h"
+#include "app/CKalvoCFDocTemplate.h"
+#include "app/CKalvoCFView.h"
+#include "show/CKalvoCFDoc.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
+
+CMainFrame::CMainFrame(CKalvoCF4App* pApp) : m_pApp(pApp)
+{
+    // Closing the main window ends the show's windows and the output with it.
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAcceptDrops(true);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/128.png")));
+    CreateMenus();
+    UpdateCaption(QString());
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::SetView(CKalvoCFView* pView)
+{
+    m_pView = pView;
+    setCentralWidget(pView);
+    pView->setFocus();
+}
+
+QAction* CMainFrame::AddCommand(QMenu* pMenu, const QString& strText, int nId)
+{
+    auto* pAction = new QAction(strText, this);
+    pAction->setProperty("commandId", nId);
+    if (pMenu)
+        pMenu->addAction(pAction);
+    else
+        addAction(pAction);  // a key without a menu entry
+    connect(pAction, &QAction::triggered, this, [this, nId] { OnCommand(nId); });
+    m_mapCommands.insert(nId, pAction);
+    return pAction;
+}
+
+void CMainFrame::OnCommand(int nId)
+{
+    if (m_pApp)
+        m_pApp->OnCommand(nId);
+}
+
+void CMainFrame::CreateMenus()
+{
+    QMenuBar* pBar = menuBar();
+
+    m_pFileMenu = pBar->addMenu(QStringLiteral("ファイル(&F)"));
+    AddCommand(m_pFileMenu, QStringLiteral("開く...\tCtrl+O(&O)"), ID_FILE_OPEN)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    AddCommand(m_pFileMenu, QStringLiteral("閉じる"), ID_FILE_CLOSE);
+    AddCommand(m_pFileMenu, QStringLiteral("上書き保存\tCtrl+S(&S)"), ID_FILE_SAVE)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    AddCommand(m_pFileMenu, QStringLiteral("名前を付けて保存(&A)..."), ID_FILE_SAVE_AS);
+    m_pFileMenu->addSeparator();
+    m_pRecentPlaceholder = m_pFileMenu->addAction(QStringLiteral("最近使ったファイル"));
+    m_pRecentPlaceholder->setEnabled(false);
+    m_pRecentSeparator = m_pFileMenu->addSeparator();
+    AddCommand(m_pFileMenu, QStringLiteral("アプリケーションの終了(&X)"), ID_APP_EXIT);
+
+    QMenu* pEdit = pBar->addMenu(QStringLiteral("編集(&E)"));
+    AddCommand(pEdit, QStringLiteral("元に戻す\tCtrl+Z(&U)"), ID_EDIT_UNDO)
+        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    pEdit->addSeparator();
+    AddCommand(pEdit, QStringLiteral("切り取り\tCtrl+X(&T)"), ID_EDIT_CUT)
+        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
+    AddCommand(pEdit, QStringLiteral("コピー\tCtrl+C(&C)"), ID_EDIT_COPY)
+        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    AddCommand(pEdit, QStringLiteral("貼り付け\tCtrl+V(&P)"), ID_EDIT_PASTE)
+        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
+
+    QMenu* pTools = pBar->addMenu(QStringLiteral("ツール(&T)"));
+    // Patch and monitor stay greyed until their windows are part of the program.
+    AddCommand(pTools, QStringLiteral("パッチ(&P)..."), ID_TOOLS_PATCH)->setEnabled(false);
+    AddCommand(pTools, QStringLiteral("モニタ(&M)..."), ID_TOOLS_MONITOR)->setEnabled(false);
+    AddCommand(pTools, QStringLiteral("DMX出力設定(&D)..."), ID_TOOLS_DMX);
+
+    QMenu* pHelp = pBar->addMenu(QStringLiteral("ヘルプ(&H)"));
+    AddCommand(pHelp, QStringLiteral("クイックヘルプ(&H)..."), ID_HELP_QUICK);
+    pHelp->addSeparator();
+    AddCommand(pHelp, QStringLiteral("バージョン情報 KalvoCF(&A)..."), ID_APP_ABOUT);
+
+    AddCommand(nullptr, QStringLiteral("新規作成"), ID_FILE_NEW)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+}
+
+void CMainFrame::UpdateCaption(const QString& strDocTitle)
+{
+    const QString strTitle = strDocTitle.isEmpty() ? CKalvoCFDocTemplate::UntitledName() : strDocTitle;
+    setWindowTitle(CKalvoCFDocTemplate::GetDocString(CKalvoCFDocTemplate::windowTitle) + QStringLiteral(" - ") +
+                   strTitle);
+}
+
+void CMainFrame::UpdateRecentFiles(const QStringList& arrFiles)
+{
+    for (QAction* pAction : m_arrRecentActions) {
+        m_mapCommands.remove(pAction->property("commandId").toInt());
+        m_pFileMenu->removeAction(pAction);
+        delete pAction;
+    }
+    m_arrRecentActions.clear();
+    // The greyed placeholder stands in for an empty list.
+    m_pRecentPlaceholder->setVisible(arrFiles.isEmpty());
+    for (int i = 0; i < arrFiles.size() && i < CKalvoCF4App::kMaxRecentFiles; ++i) {
+        QString strShown = QDir::toNativeSeparators(arrFiles.at(i));
+        strShown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        auto* pAction = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(strShown), this);
+        const int nId = ID_FILE_MRU_FILE1 + i;
+        pAction->setProperty("commandId", nId);
+        connect(pAction, &QAction::triggered, this, [this, nId] { OnCommand(nId); });
+        m_pFileMenu->insertAction(m_pRecentSeparator, pAction);
+        m_arrRecentActions.append(pAction);
+        m_mapCommands.insert(nId, pAction);
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* pEvent)
+{
+    if (m_pApp && !m_pApp->SaveModified()) {
+        pEvent->ignore();
+        return;
+    }
+    // The other windows on the show (patch, monitors) close with this one.
+    if (m_pView && m_pView->GetDocument()) {
+        const auto views = m_pView->GetDocument()->GetViews();
+        for (CObject* pView : views) {
+            auto* pWidget = dynamic_cast<QWidget*>(pView);
+            if (pWidget && pWidget->window() != this)
+                pWidget->window()->close();
+        }
+    }
+    pEvent->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* pEvent)
+{
+    if (pEvent->mimeData()->hasUrls())
+        pEvent->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* pEvent)
+{
+    // One show at a time: the first local file dropped is opened.
+    for (const QUrl& url : pEvent->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            pEvent->acceptProposedAction();
+            activateWindow();
+            if (m_pApp)
+                m_pApp->OpenDocumentFile(url.toLocalFile());
+            return;
+        }
+    }
+}

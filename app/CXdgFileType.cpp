@@ -1,0 +1,105 @@
+#include "app/CXdgFileType.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+// True when the file holds exactly strText afterwards; rewrites it only when it differs.
+bool writeIfDifferent(const QString& strPath, const QString& strText, bool& bChanged)
+{
+    const QByteArray bytes = strText.toUtf8();
+    QFile existing(strPath);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+        return true;
+    existing.close();
+    if (!QDir().mkpath(QFileInfo(strPath).absolutePath()))
+        return false;
+    QSaveFile file(strPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return false;
+    bChanged = true;
+    return true;
+}
+
+void runQuietly(const QString& strTool, const QStringList& arrArgs)
+{
+    const QString strExe = QStandardPaths::findExecutable(strTool);
+    if (strExe.isEmpty())
+        return;
+    QProcess process;
+    process.setProgram(strExe);
+    process.setArguments(arrArgs);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.startDetached();
+}
+
+QString quoteExec(const QString& strPath)
+{
+    // Desktop entry quoting: reserved characters need the quoted form.
+    QString s = strPath;
+    if (s.contains(QRegularExpression(QStringLiteral("[\\s\"'\\\\`$<>~|&;*?#()]")))) {
+        s.replace(QLatin1Char('\\'), QStringLiteral("\\\\\\\\"));
+        s.replace(QLatin1Char('"'), QStringLiteral("\\\\\""));
+        s.replace(QLatin1Char('`'), QStringLiteral("\\\\`"));
+        s.replace(QLatin1Char('$'), QStringLiteral("\\\\$"));
+        s = QLatin1Char('"') + s + QLatin1Char('"');
+    }
+    s.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return s;
+}
+
+}  // namespace
+
+QString CXdgFileType::MimeXml()
+{
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+               "  <mime-type type=\"%1\">\n"
+               "    <comment>KalvoCF.Document</comment>\n"
+               "    <glob pattern=\"*.kalvo\"/>\n"
+               "  </mime-type>\n"
+               "</mime-info>\n")
+        .arg(QLatin1String(kMimeType));
+}
+
+QString CXdgFileType::DesktopEntry(const QString& strProgramPath)
+{
+    return QStringLiteral(
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=Kalvo CF\n"
+               "Comment=3段プリセット for DoctorMX\n"
+               "Exec=%1 %f\n"
+               "Terminal=false\n"
+               "NoDisplay=true\n"
+               "MimeType=%2;\n")
+        .arg(quoteExec(strProgramPath), QLatin1String(kMimeType));
+}
+
+bool CXdgFileType::Register(const QString& strProgramPath)
+{
+    const QString strData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (strData.isEmpty() || strProgramPath.isEmpty())
+        return false;
+    bool bMimeChanged = false;
+    bool bDesktopChanged = false;
+    const bool bMime =
+        writeIfDifferent(strData + QStringLiteral("/mime/packages/kalvo-cf.xml"), MimeXml(), bMimeChanged);
+    const bool bDesktop = writeIfDifferent(strData + QStringLiteral("/applications/kalvo-cf-user.desktop"),
+                                           DesktopEntry(strProgramPath), bDesktopChanged);
+    // The system's caches learn of the change; without the tools the files
+    // are still found by anyone who reads them directly.
+    if (bMimeChanged)
+        runQuietly(QStringLiteral("update-mime-database"), {strData + QStringLiteral("/mime")});
+    if (bDesktopChanged)
+        runQuietly(QStringLiteral("update-desktop-database"), {strData + QStringLiteral("/applications")});
+    return bMime && bDesktop;
+}
