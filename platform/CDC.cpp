@@ -84,6 +84,14 @@ void CDC::Rectangle(int l, int t, int r, int b)
         return;
     const int w = r - l;
     const int h = b - t;
+    const bool penDrawn = m_pPen->m_nStyle != PS_NULL;
+    // Pen and brush of one colour (tick marks), or a rectangle too thin to
+    // have an inside: one fill covers it all.
+    if (penDrawn && (w <= 2 * m_pPen->m_nWidth || h <= 2 * m_pPen->m_nWidth ||
+                     (!m_pBrush->m_bNull && m_pBrush->m_crColor == m_pPen->m_crColor))) {
+        m_painter->fillRect(QRect(l, t, w, h), toQColor(m_pPen->m_crColor));
+        return;
+    }
     if (!m_pBrush->m_bNull)
         m_painter->fillRect(QRect(l, t, w, h), toQColor(m_pBrush->m_crColor));
     if (m_pPen->m_nStyle == PS_NULL)
