@@ -19,9 +19,13 @@ void CChanNameDisp::SetChannel(COutChan* pChannel)
 void CChanNameDisp::CreateEdit(int x, int y, int nWidth, int nHeight)
 {
     m_nCtrlId = m_nNumber + 2000;
+    // The box is a child window: without a parent it would become a window of
+    // its own on the screen.
     if (!m_pEdit)
         return;
     m_pEdit->SetDlgCtrlID(m_nCtrlId);
+    if (!m_pParent)
+        return;
     m_pEdit->setParent(m_pParent);
     m_pEdit->setGeometry(x, y, nWidth, nHeight);
     m_pEdit->show();

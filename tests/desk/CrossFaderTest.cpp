@@ -24,6 +24,8 @@ protected:
 
 TEST_F(CrossFaderTest, StartsUnlinkedWithBothOffButtonsGreen)
 {
+    EXPECT_EQ(Knob(0), CRect(1074, 521, 1114, 569));  // 40 x 48 at (1094, 545)
+    EXPECT_EQ(Knob(1), CRect(1116, 271, 1156, 319));  // reversed: 0 at the top
     EXPECT_FALSE(rig.cross.IsLinked());
     for (int k = 0; k < 2; ++k) {
         EXPECT_EQ(rig.buttons[k][0].GetState(), 1);

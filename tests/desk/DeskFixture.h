@@ -17,10 +17,12 @@
 
 #include <functional>
 
+// The resources are registered in the constructor, so that members of
+// derived fixtures already find the knob bitmaps when they are built.
 class DeskTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { KalvoInitResources(); }
+    DeskTest() { KalvoInitResources(); }
 };
 
 // A desk-sized image filled with a background colour that nothing else uses.

@@ -121,6 +121,14 @@ TEST_F(NameDisplayTest, CreateEditPlacesTheBoxWithItsId)
     EXPECT_EQ(e->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     EXPECT_EQ(e->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(e->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_TRUE(e->isVisibleTo(&view));
+
+    // Without a parent window the box must not pop up as a window of its own.
+    CChanNameDisp orphan;
+    orphan.SetNumber(24);
+    orphan.CreateEdit(960, 582, 40, 79);
+    EXPECT_EQ(orphan.GetEdit()->GetDlgCtrlID(), 2024);
+    EXPECT_FALSE(orphan.GetEdit()->isVisible());
 }
 
 TEST_F(NameDisplayTest, NameAndShownTextAreKeptApart)

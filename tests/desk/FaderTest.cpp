@@ -12,7 +12,6 @@ protected:
     // Row fader of channel 5 in row 2.
     void SetUp() override
     {
-        DeskTest::SetUp();
         fader.SetGeometry(220, 299, 144, 40, 166);
         fader.SetView(&view);
         fader.SetChannel(5);
