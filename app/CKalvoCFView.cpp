@@ -2,6 +2,9 @@
 
 #include "console/CVudConsole.h"
 #include "desk/CMyEdit.h"
+#include "output/CMonFrame.h"
+#include "output/CPatchFrame.h"
+#include "output/CPatchView.h"
 #include "output/DmxRefresh.h"
 #include "platform/CDC.h"
 #include "show/CKalvoCFDoc.h"
@@ -276,20 +279,15 @@ void CKalvoCFView::OnNameEdited(CMyEdit* pEdit)
         m_pConsole->OnNameEdited(pEdit);
 }
 
-bool CKalvoCFView::IsPatchViewOpen()
+bool CKalvoCFView::IsPatchViewOpen() { return m_pDocument && CPatchView::FindOpen(m_pDocument) != nullptr; }
+
+void CKalvoCFView::OnToolsPatch()
 {
-    if (!m_pDocument)
-        return false;
-    for (CObject* pView : m_pDocument->GetViews()) {
-        if (auto* pHost = dynamic_cast<CEditHost*>(pView); pHost && pHost->IsPatchView())
-            return true;
-    }
-    return false;
+    // One patch window per show: a second command brings it forward.
+    m_pPatchFrame = CPatchFrame::Open(m_pDocument, window());
 }
 
-void CKalvoCFView::OnToolsPatch() {}
-
-void CKalvoCFView::OnToolsMonitor() {}
+void CKalvoCFView::OnToolsMonitor() { CMonFrame::Open(m_pDocument, window()); }
 
 void CKalvoCFView::OnEditCut()
 {

@@ -82,9 +82,8 @@ void CMainFrame::CreateMenus()
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
 
     QMenu* pTools = pBar->addMenu(QStringLiteral("ツール(&T)"));
-    // Patch and monitor stay greyed until their windows are part of the program.
-    AddCommand(pTools, QStringLiteral("パッチ(&P)..."), ID_TOOLS_PATCH)->setEnabled(false);
-    AddCommand(pTools, QStringLiteral("モニタ(&M)..."), ID_TOOLS_MONITOR)->setEnabled(false);
+    AddCommand(pTools, QStringLiteral("パッチ(&P)..."), ID_TOOLS_PATCH);
+    AddCommand(pTools, QStringLiteral("モニタ(&M)..."), ID_TOOLS_MONITOR);
     AddCommand(pTools, QStringLiteral("DMX出力設定(&D)..."), ID_TOOLS_DMX);
 
     QMenu* pHelp = pBar->addMenu(QStringLiteral("ヘルプ(&H)"));

@@ -37,7 +37,10 @@ void runQuietly(const QString& strTool, const QStringList& arrArgs)
     process.setArguments(arrArgs);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.startDetached();
+    // Only after a change, so normally never: wait briefly, never hang the start.
+    process.start();
+    if (process.waitForStarted(2000) && !process.waitForFinished(5000))
+        process.kill();
 }
 
 QString quoteExec(const QString& strPath)
@@ -84,9 +87,10 @@ QString CXdgFileType::DesktopEntry(const QString& strProgramPath)
         .arg(quoteExec(strProgramPath), QLatin1String(kMimeType));
 }
 
-bool CXdgFileType::Register(const QString& strProgramPath)
+bool CXdgFileType::Register(const QString& strProgramPath, const QString& strDataDir)
 {
-    const QString strData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString strData =
+        strDataDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) : strDataDir;
     if (strData.isEmpty() || strProgramPath.isEmpty())
         return false;
     bool bMimeChanged = false;

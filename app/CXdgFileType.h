@@ -10,9 +10,10 @@ class CXdgFileType
 public:
     static constexpr const char* kMimeType = "application/x-kalvocf-document";
 
-    // Registers under $XDG_DATA_HOME (~/.local/share). Returns true when
-    // both files are in place afterwards.
-    static bool Register(const QString& strProgramPath);
+    // Registers under strDataDir, by default the user's data folder
+    // ($XDG_DATA_HOME, ~/.local/share). Returns true when both files are in
+    // place afterwards.
+    static bool Register(const QString& strProgramPath, const QString& strDataDir = QString());
 
     static QString MimeXml();
     static QString DesktopEntry(const QString& strProgramPath);
