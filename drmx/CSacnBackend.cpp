@@ -10,9 +10,15 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 #include <utility>
 
 namespace {
+// Universes this program sends by multicast, for universe discovery: one
+// list per source, so one device (the lowest universe) sends all of it.
+std::mutex g_sourcedMutex;
+std::multiset<int> g_sourced;
+
 class CSacnDevice final : public CNetDmxDevice
 {
 public:
@@ -24,6 +30,10 @@ public:
     ~CSacnDevice() override
     {
         Stop();
+        if (m_multicast) {
+            std::lock_guard sourced(g_sourcedMutex);
+            g_sourced.erase(g_sourced.find(m_source.universe));
+        }
         // Receivers drop us at once instead of holding our last look for 2.5 s.
         std::lock_guard lock(m_mutex);
         if (m_everSent)
@@ -39,6 +49,10 @@ public:
         // multicast groups joins one.
         if (m_multicast && IsListening())
             m_socket.JoinGroup(in_addr{htonl(CSacnPacket::MulticastGroup(m_source.universe))});
+        if (m_multicast) {
+            std::lock_guard sourced(g_sourcedMutex);
+            g_sourced.insert(m_source.universe);
+        }
         return true;
     }
 
@@ -60,14 +74,47 @@ protected:
         return m_receiver.Current(nowUs / 1000, frame, nLength);
     }
 
+    // Universe discovery goes to its own multicast group, so only devices
+    // that were set to multicast send it; a unicast stream stays unicast.
+    void OnTick(std::int64_t nowUs) override
+    {
+        if (!m_multicast || !m_everSent || nowUs - m_lastDiscoveryUs < DiscoveryIntervalUs)
+            return;
+        m_lastDiscoveryUs = nowUs;
+        std::vector<std::uint16_t> universes;
+        {
+            std::lock_guard sourced(g_sourcedMutex);
+            if (g_sourced.empty() || *g_sourced.begin() != m_source.universe)
+                return;
+            for (int u : g_sourced)
+                if (universes.empty() || universes.back() != u)
+                    universes.push_back(static_cast<std::uint16_t>(u));
+        }
+        sockaddr_in to = m_destination;
+        to.sin_addr.s_addr = htonl(CSacnPacket::MulticastGroup(CSacnPacket::DiscoveryUniverse));
+        const std::size_t pages = (universes.size() + CSacnPacket::MaxUniversesPerPage - 1)
+            / CSacnPacket::MaxUniversesPerPage;
+        for (std::size_t page = 0; page < pages; ++page) {
+            const auto first = universes.begin() + static_cast<long>(page * CSacnPacket::MaxUniversesPerPage);
+            const auto last = universes.begin()
+                + static_cast<long>(std::min(universes.size(), (page + 1) * CSacnPacket::MaxUniversesPerPage));
+            SendLocked(CSacnPacket::BuildDiscovery(m_source, static_cast<std::uint8_t>(page),
+                                                   static_cast<std::uint8_t>(pages - 1), {first, last}),
+                       to);
+        }
+    }
+
 private:
     std::vector<std::uint8_t> Packet(std::uint8_t options, const std::uint8_t* frame, int nLength)
     {
         return CSacnPacket::BuildData(m_source, m_sequence++, options, frame, nLength);
     }
 
+    static constexpr std::int64_t DiscoveryIntervalUs = 10'000'000;
+
     CSacnPacket::Source m_source;
     bool m_multicast;
+    std::int64_t m_lastDiscoveryUs = -DiscoveryIntervalUs;
     std::uint8_t m_sequence = 0;
     CSacnReceiver m_receiver;
 };

@@ -6,6 +6,9 @@
 namespace {
 constexpr std::uint8_t kAcnId[12] = {'A', 'S', 'C', '-', 'E', '1', '.', '1', '7', 0, 0, 0};
 constexpr std::uint32_t kRootVectorData = 0x00000004;
+constexpr std::uint32_t kRootVectorExtended = 0x00000008;
+constexpr std::uint32_t kFramingVectorDiscovery = 0x00000002;
+constexpr std::uint32_t kDiscoveryVectorUniverseList = 0x00000001;
 constexpr std::uint32_t kFramingVectorData = 0x00000002;
 constexpr std::uint8_t kDmpSetProperty = 0x02;
 constexpr std::uint8_t kAddressDataType = 0xA1;
@@ -84,6 +87,33 @@ std::vector<std::uint8_t> CSacnPacket::BuildData(const Source& source, std::uint
     put16(b + 121, 1);  // address increment
     put16(b + 123, static_cast<unsigned>(nLength));  // the start code counts as a value
     std::memcpy(b + HeaderSize, frame, static_cast<std::size_t>(nLength));
+    return p;
+}
+
+std::vector<std::uint8_t> CSacnPacket::BuildDiscovery(const Source& source, std::uint8_t page, std::uint8_t lastPage,
+                                                      const std::vector<std::uint16_t>& universes)
+{
+    if (universes.size() > MaxUniversesPerPage || page > lastPage)
+        return {};
+    const std::size_t size = 120 + 2 * universes.size();
+    std::vector<std::uint8_t> p(size, 0);
+    std::uint8_t* b = p.data();
+    put16(b + 0, 0x0010);
+    put16(b + 2, 0x0000);
+    std::memcpy(b + 4, kAcnId, sizeof kAcnId);
+    put16(b + 16, 0x7000 | (size - 16));
+    put32(b + 18, kRootVectorExtended);
+    std::copy(source.cid.begin(), source.cid.end(), b + 22);
+    put16(b + 38, 0x7000 | (size - 38));
+    put32(b + 40, kFramingVectorDiscovery);
+    const auto name = SourceNameField(source.name);
+    std::memcpy(b + 44, name.data(), name.size());
+    put16(b + 112, 0x7000 | (size - 112));
+    put32(b + 114, kDiscoveryVectorUniverseList);
+    b[118] = page;
+    b[119] = lastPage;
+    for (std::size_t i = 0; i < universes.size(); ++i)
+        put16(b + 120 + 2 * i, universes[i]);
     return p;
 }
 

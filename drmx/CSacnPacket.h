@@ -34,6 +34,12 @@ public:
     // frame, universe or priority is out of range.
     static std::vector<std::uint8_t> BuildData(const Source& source, std::uint8_t sequence, std::uint8_t options,
                                                const std::uint8_t* frame, int nLength);
+    static constexpr int DiscoveryUniverse = 64214;
+    static constexpr std::size_t MaxUniversesPerPage = 512;
+    // One page of the list of universes this source sends (sorted, at most
+    // 512), for the discovery universe. Empty when the page is too long.
+    static std::vector<std::uint8_t> BuildDiscovery(const Source& source, std::uint8_t page, std::uint8_t lastPage,
+                                                    const std::vector<std::uint16_t>& universes);
     // The 64-byte source name field: the longest whole-character prefix of at
     // most 63 bytes, NUL-padded.
     static std::array<char, 64> SourceNameField(const std::string& name);

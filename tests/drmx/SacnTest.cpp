@@ -104,6 +104,25 @@ TEST(SacnPacketTest, DataPacketLayout)
     EXPECT_TRUE(CSacnPacket::BuildData(s, 0, 0, f.data(), 514).empty());
 }
 
+TEST(SacnPacketTest, DiscoveryPacketLayout)
+{
+    CSacnPacket::Source s = sourceOf(0x3C);
+    s.name = "Kalvo CF";
+    const Bytes p = CSacnPacket::BuildDiscovery(s, 0, 1, {1, 300, 63999});
+    ASSERT_EQ(p.size(), 126u);
+    EXPECT_EQ(Bytes(p.begin(), p.begin() + 22),
+              (Bytes{0x00, 0x10, 0x00, 0x00, 'A', 'S', 'C', '-', 'E', '1', '.', '1', '7', 0, 0, 0, 0x70, 0x6E, 0, 0, 0,
+                     8}));
+    EXPECT_EQ(Bytes(p.begin() + 22, p.begin() + 38), Bytes(16, 0x3C));
+    EXPECT_EQ(Bytes(p.begin() + 38, p.begin() + 44), (Bytes{0x70, 0x58, 0, 0, 0, 2}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p[44])), "Kalvo CF");
+    EXPECT_EQ(Bytes(p.begin() + 108, p.end()),
+              (Bytes{0, 0, 0, 0, 0x70, 0x0E, 0, 0, 0, 1, 0, 1, 0x00, 0x01, 0x01, 0x2C, 0xF9, 0xFF}));
+    EXPECT_TRUE(CSacnPacket::BuildDiscovery(s, 2, 1, {1}).empty());
+    EXPECT_TRUE(CSacnPacket::BuildDiscovery(s, 0, 0, std::vector<std::uint16_t>(513, 1)).empty());
+    EXPECT_EQ(CSacnPacket::BuildDiscovery(s, 0, 0, {}).size(), 120u);
+}
+
 TEST(SacnPacketTest, SourceNameAndMulticastGroup)
 {
     struct Case

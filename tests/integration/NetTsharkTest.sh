@@ -3,7 +3,8 @@
 # devices send, captured on the loopback of a private network namespace:
 # universe, sequence, length/count, priority, source name, options, CID and
 # every slot value are checked; closing a streaming-DMX device sends three
-# terminations, and the CID is the same across runs.
+# terminations, the CID is the same across runs, and the multicast stream
+# sends universe discovery.
 # Usage: NetTsharkTest.sh PATH/TO/dmx_net_tool      (exit 77: cannot run here)
 set -u
 TOOL=${1:?dmx_net_tool}
@@ -26,7 +27,7 @@ for i in $(seq 500); do grep -q 'Capture started' "$WORK/tshark.err" && break; s
 fail=0
 "$TOOL" send artnet 127.0.0.1 6454 291 0 3 || fail=1
 "$TOOL" send sacn 127.0.0.1 5568 300 77 3 || fail=1
-"$TOOL" send sacn - 5568 1 100 2 || fail=1
+"$TOOL" send sacn - 5568 1 100 12 || fail=1
 sleep 0.3
 kill -INT $TP; wait $TP
 tshark -r "$CAP" -n --disable-protocol dmx_chan -Y 'artnet.header.opcode == 0x5000' -T fields -E separator=';' \
@@ -35,6 +36,8 @@ tshark -r "$CAP" -n --disable-protocol dmx_chan -Y 'artnet.header.opcode == 0x50
 tshark -r "$CAP" -n --enable-heuristic acn -o acn.dmx_enable:TRUE -Y 'acn.dmx.universe' -T fields -E separator=';' \
   -e ip.dst -e acn.cid -e acn.dmx.universe -e acn.dmx.seq_number -e acn.dmx.priority -e acn.dmx.source_name \
   -e acn.dmx.options -e acn.dmx.count -e udp.payload > "$WORK/sacn.txt" 2>/dev/null
+tshark -r "$CAP" -n --enable-heuristic acn -Y 'ip.dst == 239.255.250.214' -T fields -E separator=';' \
+  -e udp.payload > "$WORK/discovery.txt" 2>/dev/null
 python3 - "$WORK" <<'PY' || fail=1
 import configparser, glob, sys
 work = sys.argv[1]
@@ -61,9 +64,9 @@ for path in conf:
         cid = cp.get("DMX", "sacnCid").replace("-", "").lower()
 check("CID kept in the settings", cid is not None, True)
 rows = [l.rstrip("\n").split(";") for l in open(f"{work}/sacn.txt") if l.strip()]
-check("E1.31 packets", len(rows), 11)
+check("E1.31 packets", len(rows), 21)
 expected = [("127.0.0.1", "300", "77", n, "0" if n < 3 else "64", min(n, 2)) for n in range(6)]
-expected += [("239.255.0.1", "1", "100", n, "0" if n < 2 else "64", min(n, 1)) for n in range(5)]
+expected += [("239.255.0.1", "1", "100", n, "0" if n < 12 else "64", min(n, 11)) for n in range(15)]
 for (dst, uni, prio, seq, opts, fn), r in zip(expected, rows):
     gdst, gcid, guni, gseq, gprio, name, gopts, count, payload = r
     check(f"E1.31 seq {seq} to {dst}", (gdst, guni, gseq, gprio, name, gopts, count),
@@ -72,6 +75,16 @@ for (dst, uni, prio, seq, opts, fn), r in zip(expected, rows):
     p = bytes.fromhex(payload.replace(":", ""))
     check(f"E1.31 start code {seq}", p[125], 0)
     check(f"E1.31 slots {seq} to {dst}", p[126:], frame(fn))
+# Universe discovery (this tshark does not decode it): sent by the multicast
+# stream only, listing universe 1.
+rows = [l.strip() for l in open(f"{work}/discovery.txt") if l.strip()]
+check("discovery packets", len(rows) >= 1, True)
+for payload in rows[:1]:
+    p = bytes.fromhex(payload.replace(":", ""))
+    check("discovery CID", p[22:38].hex(), cid)
+    check("discovery vectors, page and list",
+          (p[18:22].hex(), p[40:44].hex(), p[114:118].hex(), p[118], p[119], p[120:].hex()),
+          ("00000008", "00000002", "00000001", 0, 0, "0001"))
 for b in bad:
     print("FAIL", b)
 print("ok" if not bad else f"{len(bad)} failed")
