@@ -9,6 +9,10 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+CDmxSettingsDlg::CDmxSettingsDlg(QWidget* parent) : CDmxSettingsDlg(CDrMXConfig::Applied(), parent)
+{
+}
+
 CDmxSettingsDlg::CDmxSettingsDlg(const QStringList& devices, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("DMX出力設定"));

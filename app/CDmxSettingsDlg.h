@@ -13,8 +13,9 @@ class CDmxSettingsDlg : public QDialog
 {
     Q_OBJECT
 public:
-    // devices: the list in effect now.
-    explicit CDmxSettingsDlg(const QStringList& devices, QWidget* parent = nullptr);
+    // Starts from the list in effect (the one last applied).
+    explicit CDmxSettingsDlg(QWidget* parent = nullptr);
+    CDmxSettingsDlg(const QStringList& devices, QWidget* parent);
 
     QStringList Devices() const;  // the edited lines, blank ones left out
     void SetDevices(const QStringList& devices);

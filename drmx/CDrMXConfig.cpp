@@ -9,11 +9,16 @@
 #include "drmx/CUsbProBackend.h"
 
 #include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSettings>
 
 namespace {
 
 constexpr int kMaxLoopbackDevices = 64;
+
+QMutex g_appliedMutex;
+QStringList g_applied;
 
 // Digits only (no sign, no spaces), within [lo, hi].
 bool number(const QString& s, long long lo, long long hi, long long& value)
@@ -235,7 +240,15 @@ QStringList CDrMXConfig::Apply(const QStringList& devices)
         backends.push_back(CreateBackend(d, i));
     }
     CDrMXRegistry::Instance().SetBackends(std::move(backends));
+    QMutexLocker lock(&g_appliedMutex);
+    g_applied = devices;
     return errors;
+}
+
+QStringList CDrMXConfig::Applied()
+{
+    QMutexLocker lock(&g_appliedMutex);
+    return g_applied;
 }
 
 QStringList CDrMXConfig::TakeDeviceArguments(QStringList& arguments, QStringList* errors)

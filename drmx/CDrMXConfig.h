@@ -46,6 +46,8 @@ public:
     // Hands the usable devices of the list to the device library, in order;
     // the rest are skipped. Returns a message for each one skipped.
     static QStringList Apply(const QStringList& devices);
+    // The list last given to Apply (the one in effect).
+    static QStringList Applied();
 
     // Takes the --dmx DEVICE and --dmx=DEVICE options out of a program's
     // argument list (arguments[0] is the program) and returns the devices

@@ -1,5 +1,6 @@
 #include "PtyWidget.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <fcntl.h>
@@ -50,13 +51,21 @@ void PtyWidget::SendRaw(const std::vector<std::uint8_t>& bytes)
     }
 }
 
+std::vector<std::uint8_t> PtyWidget::Message(int label, const std::vector<std::uint8_t>& data)
+{
+    std::vector<std::uint8_t> m(data.size() + 5);
+    m[0] = 0x7E;
+    m[1] = static_cast<std::uint8_t>(label);
+    m[2] = static_cast<std::uint8_t>(data.size() & 0xFF);
+    m[3] = static_cast<std::uint8_t>(data.size() >> 8);
+    std::copy(data.begin(), data.end(), m.begin() + 4);
+    m[data.size() + 4] = 0xE7;
+    return m;
+}
+
 void PtyWidget::SendInput(const std::vector<std::uint8_t>& data)
 {
-    std::vector<std::uint8_t> m = {0x7E, 0x05, static_cast<std::uint8_t>(data.size() & 0xFF),
-                                   static_cast<std::uint8_t>(data.size() >> 8)};
-    m.insert(m.end(), data.begin(), data.end());
-    m.push_back(0xE7);
-    SendRaw(m);
+    SendRaw(Message(5, data));
 }
 
 std::vector<std::vector<std::uint8_t>> PtyWidget::Frames()
@@ -90,10 +99,7 @@ void PtyWidget::Handle(int label, const std::vector<std::uint8_t>& data)
             m_frames.push_back(data);
     }
     if (label == 10 && m_answers) {
-        std::vector<std::uint8_t> reply = {0x7E, 0x0A, 0x04, 0x00};
-        reply.insert(reply.end(), m_serial.begin(), m_serial.end());
-        reply.push_back(0xE7);
-        SendRaw(reply);
+        SendRaw(Message(10, m_serial));
     }
 }
 

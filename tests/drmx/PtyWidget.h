@@ -30,6 +30,7 @@ public:
     bool WaitFrames(std::size_t n);
 
 private:
+    static std::vector<std::uint8_t> Message(int label, const std::vector<std::uint8_t>& data);
     void Run();
     void Handle(int label, const std::vector<std::uint8_t>& data);
 
