@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Starts the real program in a virtual X display: the main window must come up
+# with its caption and the desk's size, a screenshot is kept, and a show given
+# on the command line that does not exist must end the program with status 1
+# (its message box is closed with Enter).
+# Usage: smoke.sh PATH/TO/kalvo-cf OUTPUT_DIR
+set -euo pipefail
+program=$1
+out=$2
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work XDG_DATA_HOME=$work/share XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+
+xvfb-run -a -s "-screen 0 1400x900x24" bash -s "$program" "$out" <<'INNER'
+set -euo pipefail
+program=$1
+out=$2
+title="Kalvo CF 3段プリセット for DoctorMX - 無題"
+"$program" --dmx loopback://1 &
+pid=$!
+geometry=""
+for _ in $(seq 1 100); do
+  geometry=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$title\"" | grep -oE '[0-9]+x[0-9]+\+' | head -1 || true)
+  [ -n "$geometry" ] && break
+  kill -0 "$pid" 2>/dev/null || { echo "the program ended before its window appeared"; exit 1; }
+  sleep 0.2
+done
+[ -n "$geometry" ] || { echo "no window titled '$title'"; kill "$pid"; exit 1; }
+sleep 1
+import -window root "$out/kalvo-cf.png"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+width=${geometry%%x*}
+height=${geometry#*x}; height=${height%+}
+echo "window: ${width}x${height}"
+# The client area is the desk: 1190 wide, 664 high below the menu bar.
+[ "$width" -eq 1190 ] || { echo "width $width, expected 1190"; exit 1; }
+[ "$height" -gt 664 ] && [ "$height" -lt 720 ] || { echo "height $height, expected 664 plus the menu bar"; exit 1; }
+
+# A show that cannot be opened: reported, then status 1.
+"$program" --dmx loopback://1 "$HOME/missing.kalvo" &
+pid=$!
+box=""
+for _ in $(seq 1 100); do
+  box=$(xdotool search --onlyvisible --name '^Kalvo CF$' 2>/dev/null | head -1 || true)
+  [ -n "$box" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.2
+done
+[ -n "$box" ] || { echo "no message box for the failed open"; kill "$pid" 2>/dev/null; exit 1; }
+sleep 0.5
+import -window root "$out/kalvo-cf-open-failed.png"
+xdotool windowfocus --sync "$box" key Return
+status=0
+for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+if kill -0 "$pid" 2>/dev/null; then kill "$pid"; echo "the failed open did not end the program"; exit 1; fi
+wait "$pid" || status=$?
+[ "$status" -eq 1 ] || { echo "status $status after a failed open, expected 1"; exit 1; }
+echo "smoke: ok"
+INNER
