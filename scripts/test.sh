@@ -25,3 +25,5 @@ echo "== ThreadSanitizer: refresh, device list and library =="
 (cd "$root/build/tsan" && ctest --output-on-failure -L 'output|drmx' -LE integration --timeout 600)
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every suite =="
 (cd "$root/build/asan" && ctest --output-on-failure --timeout 900)
+echo "== Fuzzing the show-file reader (20 s) =="
+"$root/scripts/fuzz.sh" 20
