@@ -72,7 +72,14 @@ bool CNetDmxDevice::SendFrameLocked(std::int64_t nowUs)
 {
     m_pending = false;
     m_lastSendUs = nowUs;
+    const bool same = m_sentLength == m_lastLength
+        && std::equal(m_lastFrame.begin(), m_lastFrame.begin() + m_lastLength, m_sentFrame.begin());
+    m_repeats = same ? m_repeats + 1 : 1;
+    m_sentFrame = m_lastFrame;
+    m_sentLength = m_lastLength;
     const bool ok = SendLocked(BuildPacket(m_lastFrame.data(), m_lastLength), m_destination);
+    if (!ok)
+        m_repeats = 0;  // not on the wire: the next write tries again
     if (ok && m_localPort == 0)
         m_localPort = m_socket.LocalPort();  // an unbound socket gets its port on the first send
     m_everSent = m_everSent || ok;
@@ -89,6 +96,9 @@ bool CNetDmxDevice::Write(const std::uint8_t* frame, int nLength, int)
     bool ok = !m_pacedSendFailed;
     m_pacedSendFailed = false;
     const std::int64_t now = NowUs();
+    const bool changed = nLength != m_sentLength || !std::equal(frame, frame + nLength, m_sentFrame.begin());
+    if (!changed && !m_pending && m_repeats >= UnchangedSends && now - m_lastSendUs < KeepAliveUs)
+        return ok;
     if (now - m_lastSendUs >= MinIntervalUs)
         return SendFrameLocked(now) && ok;
     if (!m_pending) {

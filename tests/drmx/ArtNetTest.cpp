@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <random>
+#include <thread>
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;
@@ -236,6 +238,37 @@ TEST(ArtNetBackendTest, SendsEachFrameInSequenceAndTheNewestAfterABurst)
 
     EXPECT_FALSE(device->Write(frame.data(), 0, 500));
     EXPECT_FALSE(device->Write(frame.data(), 514, 500));
+}
+
+TEST(ArtNetBackendTest, UnchangedFramesThinOutAndAChangeGoesOutAtOnce)
+{
+    UdpTestPeer node;
+    ASSERT_TRUE(node.Ok());
+    CArtNetBackend backend(0, "127.0.0.1", node.Port(), 7);
+    auto device = backend.Open(u"ARTNET0");
+    ASSERT_NE(device, nullptr);
+    Bytes frame = frameOf(513);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(device->Write(frame.data(), 513, 500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    const bool keepAliveDue = std::chrono::steady_clock::now() - start
+        >= std::chrono::microseconds(CNetDmxDevice::KeepAliveUs);
+    frame[100] ^= 0xFF;
+    ASSERT_TRUE(device->Write(frame.data(), 513, 500));
+    std::vector<std::uint8_t> sequences;
+    Bytes p;
+    while (!(p = receiveDmx(node)).empty()) {
+        sequences.push_back(p[12]);
+        if (p == artDmx(7, p[12], frame))
+            break;
+    }
+    ASSERT_FALSE(p.empty()) << "the changed frame never came";
+    if (keepAliveDue)
+        GTEST_SKIP() << "the writes took longer than a keep-alive period on this machine";
+    // Three copies of the unchanged frame, then the change right after them.
+    EXPECT_EQ(sequences, (std::vector<std::uint8_t>{1, 2, 3, 4}));
 }
 
 TEST(ArtNetBackendTest, InputAndPollReplyOnTheArtNetPort)
