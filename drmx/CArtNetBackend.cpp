@@ -26,12 +26,19 @@ protected:
         return CArtNetPacket::BuildDmx(m_portAddress, m_sequence, frame, nLength);
     }
 
-    void OnDatagram(const std::uint8_t* data, std::size_t size, const sockaddr_in& from, std::int64_t) override
+    void OnDatagram(const std::uint8_t* data, std::size_t size, const sockaddr_in& from, std::int64_t nowUs) override
     {
         CArtNetPacket::Dmx dmx;
         switch (CArtNetPacket::Parse(data, size, dmx)) {
         case CArtNetPacket::Kind::Poll:
-            Reply(from);
+            // A reply is much larger than a poll: a bounded number per second
+            // keeps the desk from being used to flood a forged poller.
+            if (nowUs - m_replyWindowUs >= 1'000'000) {
+                m_replyWindowUs = nowUs;
+                m_repliesInWindow = 0;
+            }
+            if (m_repliesInWindow++ < MaxRepliesPerSecond)
+                Reply(from);
             break;
         case CArtNetPacket::Kind::Dmx:
             if (dmx.portAddress == m_portAddress && dmx.startCode == 0 && InSequence(from, dmx)) {
@@ -99,11 +106,14 @@ private:
     }
 
     static constexpr std::int64_t AnnounceIntervalUs = 2'500'000;
+    static constexpr int MaxRepliesPerSecond = 20;
 
     int m_portAddress;
     std::int64_t m_lastAnnounceUs = -AnnounceIntervalUs;
     std::uint8_t m_sequence = 0;
     std::uint16_t m_replyCount = 0;
+    std::int64_t m_replyWindowUs = 0;
+    int m_repliesInWindow = 0;
     std::array<std::uint8_t, 513> m_input{};
     bool m_haveInput = false;
     std::map<std::pair<std::uint32_t, std::uint8_t>, std::uint8_t> m_lastSequence;

@@ -330,6 +330,18 @@ TEST(ArtNetBackendTest, InputAndPollReplyOnTheArtNetPort)
     ASSERT_TRUE(device->Read(in.data(), 513, 10));
     EXPECT_EQ(Bytes(in.begin(), in.end()), want);
 
+    // A flood of polls gets a bounded number of answers (20 a second).
+    const auto floodStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i)
+        poller.SendTo(Bytes{'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x20, 0x00, 0x0E}, CArtNetPacket::DefaultPort);
+    int replies = 0;
+    while (!poller.Receive(300).empty())
+        ++replies;
+    const auto floodSeconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - floodStart).count();
+    EXPECT_GE(replies, 1);
+    EXPECT_LE(replies, 20 * (floodSeconds + 2));
+
     // A source that restarts its count is followed.
     node.SendTo(artDmx(0x0042, 200, frameOf(513)), CArtNetPacket::DefaultPort);
     ASSERT_TRUE(EventuallyTrue([&] { return device->Read(in.data(), 513, 10) && in[512] != 0; }));
