@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QTimerEvent>
 
+#include <algorithm>
+
 namespace {
 constexpr int ADDRESSES = 512;
 constexpr int PER_BAND = 50;
@@ -85,13 +87,10 @@ void CMonView::OnDraw(CDC* pDC)
         return;
     QPainter* pTarget = pDC->GetPainter();
     const QRect rcAll(0, 0, CX_SCROLL, CY_SCROLL);
-    // Only what the surface will show is drawn; the rest of the bitmap is
-    // never copied.
+    // Only what the surface will show is drawn.
     const QRect rcClip = pTarget->hasClipping() ? pTarget->clipBoundingRect().toAlignedRect() & rcAll : rcAll;
     if (rcClip.isEmpty())
         return;
-    if (m_imgOff.isNull())
-        m_imgOff = QImage(CX_SCROLL, CY_SCROLL, QImage::Format_RGB32);
 
     // One consistent copy of the first interface's frames, taken under the
     // list lock: the refresh thread may be adding or dropping interfaces.
@@ -99,64 +98,107 @@ void CMonView::OnDraw(CDC* pDC)
     BYTE byIn[DRMX_FRAME_SIZE];
     const bool bDevice = DmxCopyFrames(0, byOut, byIn);
 
-    {
-        QPainter painter(&m_imgOff);
-        CDC dc(&painter);
-        dc.FillSolidRect(CRect(rcClip.left(), rcClip.top(), rcClip.right() + 1, rcClip.bottom() + 1), RGB(0, 0, 0));
-        dc.SetBkColor(RGB(0, 0, 0));
-        dc.SetTextColor(CR_LABEL);
-        CFont font;
-        font.CreatePointFont(100, QString());
-        CFont* pOldFont = dc.SelectObject(&font);
-        auto visible = [&rcClip](const CRect& rc) { return rcClip.intersects(rc.ToQRect()); };
-
-        for (int k = 0; k < BANDS; ++k) {
-            const int y = 60 * k;
-            const CRect rcOutLabel(5, y + 30, 40, y + 60);
-            const CRect rcInLabel(5, y + 50, 40, y + 80);
-            if (visible(rcOutLabel))
-                dc.DrawText(QStringLiteral("OUT"), rcOutLabel, TEXT_FORMAT);
-            if (visible(rcInLabel))
-                dc.DrawText(QStringLiteral("IN"), rcInLabel, TEXT_FORMAT);
-            for (int j = 1; j <= PER_BAND; ++j) {
-                const int a = PER_BAND * k + j;
-                if (a > ADDRESSES)
-                    break;
-                const CRect rcAddress = AddressRect(a);
-                if (visible(rcAddress))
-                    dc.DrawText(QString::number(a), rcAddress, TEXT_FORMAT);
-                if (!bDevice)
-                    continue;
-                const CRect rcOut = OutRect(a);
-                if (byOut[a] != 0 && visible(rcOut)) {
-                    dc.SetTextColor(CR_OUT);
-                    dc.DrawText(valueText(byOut[a]), rcOut, TEXT_FORMAT);
-                    dc.SetTextColor(CR_LABEL);
-                }
-                const CRect rcIn = InRect(a);
-                if (byIn[a] != 0 && visible(rcIn)) {
-                    dc.SetTextColor(CR_IN);
-                    dc.DrawText(valueText(byIn[a]), rcIn, TEXT_FORMAT);
-                    dc.SetTextColor(CR_LABEL);
-                }
-            }
+    // The window system's backing store is the off-screen bitmap: nothing
+    // half-painted is ever shown.
+    pTarget->save();
+    pTarget->setCompositionMode(QPainter::CompositionMode_Source);
+    pTarget->drawImage(rcClip.topLeft(), StaticLayer(), rcClip);
+    if (bDevice) {
+        // A value's text lands on black and touches no other text, so adding
+        // its painted cell gives the same pixels as drawing it.
+        pTarget->setCompositionMode(QPainter::CompositionMode_Plus);
+        for (int a = 1; a <= ADDRESSES; ++a) {
+            const CRect rcOut = OutRect(a);
+            if (byOut[a] != 0 && rcClip.intersects(rcOut.ToQRect()))
+                pTarget->drawImage(rcOut.left, rcOut.top, ValueCell(byOut[a], CR_OUT));
+            const CRect rcIn = InRect(a);
+            if (byIn[a] != 0 && rcClip.intersects(rcIn.ToQRect()))
+                pTarget->drawImage(rcIn.left, rcIn.top, ValueCell(byIn[a], CR_IN));
         }
-        dc.SelectObject(pOldFont);
     }
-    pTarget->drawImage(rcClip.topLeft(), m_imgOff, rcClip);
+    pTarget->restore();
+}
+
+void CMonView::DrawLayout(CDC* pDC, const BYTE* pOut, const BYTE* pIn)
+{
+    pDC->FillSolidRect(CRect(0, 0, CX_SCROLL, CY_SCROLL), RGB(0, 0, 0));
+    pDC->SetBkColor(RGB(0, 0, 0));
+    pDC->SetTextColor(CR_LABEL);
+    CFont font;
+    font.CreatePointFont(100, QString());
+    CFont* pOldFont = pDC->SelectObject(&font);
+    for (int k = 0; k < BANDS; ++k) {
+        const int y = 60 * k;
+        pDC->DrawText(QStringLiteral("OUT"), CRect(5, y + 30, 40, y + 60), TEXT_FORMAT);
+        pDC->DrawText(QStringLiteral("IN"), CRect(5, y + 50, 40, y + 80), TEXT_FORMAT);
+        for (int j = 1; j <= PER_BAND; ++j) {
+            const int a = PER_BAND * k + j;
+            if (a > ADDRESSES)
+                break;
+            pDC->DrawText(QString::number(a), AddressRect(a), TEXT_FORMAT);
+            if (!pOut || !pIn)
+                continue;
+            pDC->SetTextColor(CR_OUT);
+            pDC->DrawText(valueText(pOut[a]), OutRect(a), TEXT_FORMAT);
+            pDC->SetTextColor(CR_IN);
+            pDC->DrawText(valueText(pIn[a]), InRect(a), TEXT_FORMAT);
+            pDC->SetTextColor(CR_LABEL);
+        }
+    }
+    pDC->SelectObject(pOldFont);
+}
+
+const QImage& CMonView::StaticLayer()
+{
+    // Labels and addresses never change: painted once, copied at each paint.
+    static const QImage img = [] {
+        QImage layer(CX_SCROLL, CY_SCROLL, QImage::Format_RGB32);
+        QPainter painter(&layer);
+        CDC dc(&painter);
+        DrawLayout(&dc, nullptr, nullptr);
+        return layer;
+    }();
+    return img;
+}
+
+const QImage& CMonView::ValueCell(BYTE b, COLORREF cr)
+{
+    // One painted cell per value and colour, made when first needed. Only
+    // the rows of its one line of text: below them the cell stays black.
+    static QImage cells[2][256];
+    QImage& img = cells[cr == CR_OUT ? 0 : 1][b];
+    if (img.isNull()) {
+        QImage cell(30, 30, QImage::Format_RGB32);
+        cell.fill(Qt::black);
+        int nLineHeight = 0;
+        {
+            QPainter painter(&cell);
+            CDC dc(&painter);
+            CFont font;
+            font.CreatePointFont(100, QString());
+            CFont* pOldFont = dc.SelectObject(&font);
+            dc.SetBkColor(RGB(0, 0, 0));
+            dc.SetTextColor(cr);
+            nLineHeight = dc.DrawText(valueText(b), CRect(0, 0, 30, 30), TEXT_FORMAT);
+            dc.SelectObject(pOldFont);
+        }
+        img = cell.copy(0, 0, 30, std::clamp(nLineHeight, 1, 30));
+    }
+    return img;
 }
 
 void CMonView::OnTimer(int /*nIDEvent*/)
 {
+    // Every value cell, at its place on screen. The cells of a band touch
+    // each other, so a band's output and input cells together make one
+    // rectangle: one invalidation per band covers exactly the same area.
     const CPoint ptScroll = GetScrollPosition();
-    QWidget* pViewport = viewport();
-    for (int a = 1; a <= ADDRESSES; ++a) {
-        CRect rcOut = OutRect(a);
-        rcOut.OffsetRect(-ptScroll.x, -ptScroll.y);
-        pViewport->update(rcOut.ToQRect());
-        CRect rcIn = InRect(a);
-        rcIn.OffsetRect(-ptScroll.x, -ptScroll.y);
-        pViewport->update(rcIn.ToQRect());
+    for (int k = 0; k < BANDS; ++k) {
+        const int aFirst = PER_BAND * k + 1;
+        const int aLast = std::min(PER_BAND * (k + 1), ADDRESSES);
+        CRect rc(OutRect(aFirst).left, OutRect(aFirst).top, InRect(aLast).right, InRect(aLast).bottom);
+        rc.OffsetRect(-ptScroll.x, -ptScroll.y);
+        viewport()->update(rc.ToQRect());
     }
 }
 

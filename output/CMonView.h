@@ -5,6 +5,7 @@
 #include "platform/CObject.h"
 #include "platform/CPoint.h"
 #include "platform/CRect.h"
+#include "platform/KalvoTypes.h"
 #include "show/CKalvoCFDoc.h"
 
 #include <QAbstractScrollArea>
@@ -24,8 +25,7 @@ public:
     CKalvoCFDoc* GetDocument() const { return m_pDocument; }
 
     virtual void OnInitialUpdate();
-    // Paints the whole monitor into an off-screen bitmap and copies the part
-    // inside the surface's clip (everything when it has none) to it.
+    // Paints the monitor, or the part of it inside the surface's clip.
     virtual void OnDraw(CDC* pDC);
     // Marks every value cell for repainting.
     virtual void OnTimer(int nIDEvent);
@@ -41,6 +41,11 @@ public:
     static CRect OutRect(int a);
     static CRect InRect(int a);
 
+    // The whole monitor drawn text by text: labels and addresses, and with
+    // both frames given (513 bytes each) their values. OnDraw gives the same
+    // pixels from painted-once layers.
+    static void DrawLayout(CDC* pDC, const BYTE* pOut, const BYTE* pIn);
+
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
@@ -49,8 +54,9 @@ protected:
 
 private:
     void UpdateScrollBars();
+    static const QImage& StaticLayer();
+    static const QImage& ValueCell(BYTE b, COLORREF cr);
 
     QPointer<CKalvoCFDoc> m_pDocument;  // the show outlives its views; this keeps a stray one safe
     int m_nTimer = 0;
-    QImage m_imgOff;  // reused off-screen bitmap
 };

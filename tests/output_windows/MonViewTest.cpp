@@ -273,3 +273,26 @@ TEST_F(MonViewTest, PaintsSafelyWhileTheRefreshAddsAndDropsDevices)
     EXPECT_EQ(nTimer, 0u);
     EXPECT_EQ(DmxDeviceCount(), 0);
 }
+
+// The monitor paints from layers made once; the pixels must be those of
+// drawing every text in place, for every value in both colours.
+TEST_F(MonViewTest, PaintedLayersGiveThePixelsOfDrawingEveryText)
+{
+    CLoopbackBus::Frame in{};
+    for (int a = 1; a <= 512; ++a)
+        in[static_cast<size_t>(a)] = static_cast<std::uint8_t>((a * 37) % 256);
+    Attach({in});
+    for (int a = 1; a <= 512; ++a)
+        DmxWriteSlot(a, static_cast<BYTE>(a % 256));
+    BYTE byOut[513];
+    BYTE byIn[513];
+    ASSERT_TRUE(DmxCopyFrames(0, byOut, byIn));
+    QImage expected(CMonView::CX_SCROLL, CMonView::CY_SCROLL, QImage::Format_RGB32);
+    {
+        QPainter painter(&expected);
+        CDC dc(&painter);
+        CMonView::DrawLayout(&dc, byOut, byIn);
+    }
+    CMonView view(&m_doc);
+    EXPECT_TRUE(Render(view) == expected);
+}

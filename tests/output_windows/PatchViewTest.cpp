@@ -92,8 +92,11 @@ protected:
     {
         std::string s;
         for (int n = 0; n <= 24; ++n) {
-            if (m_pHost->Chans()[n]->m_arrPatch.Find(d) >= 0)
-                s += (s.empty() ? "" : ",") + std::to_string(n);
+            if (m_pHost->Chans()[n]->m_arrPatch.Find(d) < 0)
+                continue;
+            if (!s.empty())
+                s += ',';
+            s += std::to_string(n);
         }
         return s;
     }
