@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -91,11 +92,28 @@ bool configure(int fd)
     return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
+// Serial programs (OLA's daemon among them) announce a port they use with a
+// lock file holding their PID; a port so held by a live process is left alone.
+bool lockedByOtherProgram(const std::string& path, const std::vector<std::string>& lockDirs)
+{
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    for (const std::string& dir : lockDirs) {
+        std::ifstream in(dir + "/LCK.." + name);
+        long pid = 0;
+        if (in >> pid && pid > 0 && pid != static_cast<long>(getpid())
+            && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
+            return true;
+    }
+    return false;
+}
+
 // Opens a port raw; -1 when it cannot be opened or another of our devices
 // (in this or another desk) holds it. exclusive also keeps other programs
 // out for as long as it stays open.
-int openPort(const std::string& path, bool exclusive)
+int openPort(const std::string& path, bool exclusive, const std::vector<std::string>& lockDirs)
 {
+    if (lockedByOtherProgram(path, lockDirs))
+        return -1;
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
@@ -274,9 +292,10 @@ std::vector<std::string> CUsbProBackend::Candidates(const CUsbProScanRoots& root
     return found;
 }
 
-bool CUsbProBackend::Probe(const std::string& path, int nTimeoutMs, std::string& serial)
+bool CUsbProBackend::Probe(const std::string& path, int nTimeoutMs, std::string& serial,
+                           const std::vector<std::string>& lockDirs)
 {
-    const int fd = openPort(path, false);
+    const int fd = openPort(path, false, lockDirs);
     if (fd < 0)
         return false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
@@ -332,7 +351,7 @@ std::vector<std::u16string> CUsbProBackend::Enumerate()
         if (retry != m_retryAfter.end() && now < retry->second)
             continue;
         std::string serial;
-        if (!Probe(port, kProbeTimeoutMs, serial)) {
+        if (!Probe(port, kProbeTimeoutMs, serial, m_roots.lockDirs)) {
             m_retryAfter[port] = now + kProbeRetryPause;
             continue;
         }
@@ -370,7 +389,7 @@ std::unique_ptr<CDrMXDevice> CUsbProBackend::Open(const std::u16string& id)
         if (m_open->byPath.count(port))
             return nullptr;
     }
-    const int fd = openPort(port, true);
+    const int fd = openPort(port, true, m_roots.lockDirs);
     if (fd < 0)
         return nullptr;
     std::lock_guard<std::mutex> lock(m_open->mutex);

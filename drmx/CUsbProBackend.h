@@ -24,6 +24,8 @@ struct CUsbProScanRoots
     // is a candidate too, for systems without the stable names. Empty: skipped.
     std::string sysClassTty = "/sys/class/tty";
     std::string devDir = "/dev";
+    // Where serial programs leave their lock files (LCK..ttyUSB0).
+    std::vector<std::string> lockDirs{"/var/lock", "/run/lock"};
 };
 
 class CUsbProBackend : public CDrMXBackend
@@ -39,7 +41,9 @@ public:
     static std::vector<std::string> Candidates(const CUsbProScanRoots& roots);
     // Asks the port for the widget's serial number. true when a widget
     // answered; serial is then its 8 digits, or empty when never programmed.
-    static bool Probe(const std::string& path, int nTimeoutMs, std::string& serial);
+    // A port that another program has locked is not touched.
+    static bool Probe(const std::string& path, int nTimeoutMs, std::string& serial,
+                      const std::vector<std::string>& lockDirs = CUsbProScanRoots{}.lockDirs);
 
     int ConfigIndex() const { return m_nConfigIndex; }
 

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <thread>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -24,7 +26,8 @@ protected:
         m_roots.byIdDirs = {m_root + "/by-id"};
         m_roots.sysClassTty = m_root + "/class/tty";
         m_roots.devDir = m_root + "/dev";
-        for (const char* d : {"/by-id", "/class/tty", "/dev"})
+        m_roots.lockDirs = {m_root + "/lock"};
+        for (const char* d : {"/by-id", "/class/tty", "/dev", "/lock"})
             fs::create_directories(m_root + d);
     }
 
@@ -95,6 +98,17 @@ TEST_F(UsbProBackendTest, DetectsWidgetsByNameOrDescriptorsThatAnswerTheSerialRe
               (std::vector<std::u16string>{u"PRO12345678", std::u16string(unprogrammedId.begin(), unprogrammedId.end()),
                                            u"PRO00009001"}));
     EXPECT_EQ(plainFtdi.Labels(), std::vector<int>{});  // an unrelated port is never written to
+
+    // A port locked by a live program (here: this test's parent) is left
+    // alone; a stale lock of a process that is gone is not.
+    const std::string proName = pro.Path().substr(pro.Path().find_last_of('/') + 1);
+    std::ofstream(m_root + "/lock/LCK.." + proName) << "      " << getppid() << "\n";
+    const auto asked = pro.Labels().size();
+    CUsbProBackend locked(2, pro.Path(), m_roots);
+    EXPECT_EQ(locked.Enumerate(), std::vector<std::u16string>{});
+    EXPECT_EQ(pro.Labels().size(), asked);  // not even asked
+    std::ofstream(m_root + "/lock/LCK.." + proName) << "      " << 999999999 << "\n";
+    EXPECT_EQ(CUsbProBackend(3, pro.Path(), m_roots).Enumerate(), std::vector<std::u16string>{u"PRO12345678"});
 
     // An explicit port needs no name, but must answer too.
     EXPECT_EQ(CUsbProBackend(1, plainFtdi.Path()).Enumerate(), std::vector<std::u16string>{u"PRO11111111"});
