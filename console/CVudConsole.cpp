@@ -210,21 +210,22 @@ void CVudConsole::CreateNameEdits()
 
 void CVudConsole::UpdateLevel(int nChannel)
 {
-    const BYTE a = m_aLevers[0]->GetLevel();
-    const BYTE b = m_aLevers[1]->GetLevel();
-    const int rowA = m_aLevers[0]->GetSelectedRow();
-    const int rowB = m_aLevers[1]->GetSelectedRow();
     if (nChannel >= 0 && nChannel < m_aStrips.GetSize())
-        m_aStrips[nChannel]->SetLevel(m_aStrips[nChannel]->Mix(a, b, rowA, rowB));
+        UpdateChannels(nChannel, nChannel);
 }
 
 void CVudConsole::UpdateAllLevels()
+{
+    UpdateChannels(1, 24);
+}
+
+void CVudConsole::UpdateChannels(int nFirst, int nLast)
 {
     const BYTE a = m_aLevers[0]->GetLevel();
     const BYTE b = m_aLevers[1]->GetLevel();
     const int rowA = m_aLevers[0]->GetSelectedRow();
     const int rowB = m_aLevers[1]->GetSelectedRow();
-    for (int c = 1; c <= 24 && c < m_aStrips.GetSize(); ++c)
+    for (int c = nFirst; c <= nLast && c < m_aStrips.GetSize(); ++c)
         m_aStrips[c]->SetLevel(m_aStrips[c]->Mix(a, b, rowA, rowB));
 }
 

@@ -56,6 +56,8 @@ public:
     // Channel levels from the levers and faders: all 24, or one channel.
     void UpdateAllLevels();
     void UpdateLevel(int nChannel);
+    // Strips nFirst..nLast from the levers' levels and selected rows.
+    void UpdateChannels(int nFirst, int nLast);
     // The name box that has the keyboard focus, or -1.
     int FocusedNameIndex() const;
 

@@ -23,6 +23,7 @@
 #include "platform/CRecordingDeskView.h"
 #include "res/KalvoResources.h"
 #include "show/CKalvoCFDoc.h"
+#include "support/OutputReset.h"
 
 #include <gtest/gtest.h>
 
@@ -53,14 +54,8 @@ protected:
     void SetUp() override
     {
         KalvoInitResources();
-        DmxResetRefresh();
-        UINT none = 0;
-        DmxShutdown(none, {});
-        DmxResetRefresh();
-        DmxClearLevels();
-        CLoopbackBus::Instance().Reset();
+        ResetOutputForTest();
         CLoopbackBus::Instance().SetDeviceCount(1);
-        CDrMXRegistry::Instance().SetBackends({std::make_shared<CLoopbackBackend>()});
         DmxRefreshProc(0, 0, 0, 0, 0);
         ASSERT_EQ(DmxDeviceCount(), 1);
 
@@ -72,11 +67,7 @@ protected:
     void TearDown() override
     {
         m_console.reset();
-        DmxResetRefresh();
-        UINT none = 0;
-        DmxShutdown(none, {});
-        DmxResetRefresh();
-        CLoopbackBus::Instance().Reset();
+        ResetOutputForTest();
     }
 
     CVudConsole& C() { return *m_console; }

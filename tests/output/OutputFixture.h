@@ -6,6 +6,7 @@
 #include "drmx/CLoopbackBus.h"
 #include "output/DmxRefresh.h"
 #include "output/DoctorMXList.h"
+#include "support/OutputReset.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,11 @@ class OutputFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // No timer runs between tests, so a refresh left blocked by a
-        // shutdown can be unblocked before the list is emptied.
-        DmxResetRefresh();
-        UINT none = 0;
-        DmxShutdown(none, {});
-        DmxResetRefresh();
-        DmxClearLevels();
-        CLoopbackBus::Instance().Reset();
-        CDrMXRegistry::Instance().SetBackends({std::make_shared<CLoopbackBackend>()});
+        ResetOutputForTest();
     }
     void TearDown() override
     {
-        DmxResetRefresh();
-        UINT none = 0;
-        DmxShutdown(none, {});
-        DmxResetRefresh();
-        CLoopbackBus::Instance().Reset();
+        ResetOutputForTest();
     }
     static void Tick() { DmxRefreshProc(0, 0, 0, 0, 0); }
     static CLoopbackBus& Bus() { return CLoopbackBus::Instance(); }
