@@ -289,6 +289,35 @@ TEST(SacnReceiverTest, PriorityMergeLossAndTermination)
     EXPECT_TRUE(current(4501).empty());
 }
 
+TEST(SacnReceiverTest, SourcesBeyondTheLimitWaitForARoom)
+{
+    CSacnReceiver rx(1);
+    std::vector<Bytes> keep;
+    auto feed = [&](std::uint8_t cid, std::uint8_t level, std::int64_t at, std::uint8_t options = 0) {
+        Bytes f(513, 0);
+        f[1] = level;
+        keep.push_back(dataPacket(sourceOf(cid), 1, f, options));
+        CSacnPacket::Data d;
+        ASSERT_TRUE(CSacnPacket::ParseData(keep.back().data(), keep.back().size(), d));
+        rx.Accept(d, at);
+    };
+    for (std::uint8_t cid = 1; cid <= CSacnReceiver::MaxSources; ++cid)
+        feed(cid, cid, 0);
+    feed(100, 255, 0);  // one too many: not merged
+    EXPECT_EQ(rx.LiveSources(0), CSacnReceiver::MaxSources);
+    std::array<std::uint8_t, 513> out{};
+    ASSERT_TRUE(rx.Current(0, out.data(), 513));
+    EXPECT_EQ(out[1], CSacnReceiver::MaxSources);
+    // Once a source leaves, the next newcomer is taken.
+    keep.push_back(dataPacket(sourceOf(1), 2, Bytes(513, 0), CSacnPacket::OptionTerminated));
+    CSacnPacket::Data d;
+    ASSERT_TRUE(CSacnPacket::ParseData(keep.back().data(), keep.back().size(), d));
+    rx.Accept(d, 1);
+    feed(100, 255, 1);
+    ASSERT_TRUE(rx.Current(1, out.data(), 513));
+    EXPECT_EQ(out[1], 255);
+}
+
 TEST(SacnReceiverTest, RandomPacketsNeverChangeTheInput)
 {
     CSacnReceiver rx(1);
