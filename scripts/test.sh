@@ -13,7 +13,7 @@ cmake --build "$root/build/asan" -j "$jobs"
 
 cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVO_SANITIZE=thread \
   -DKALVO_BUILD_APP=OFF >/dev/null
-cmake --build "$root/build/tsan" -j "$jobs" --target output_tests drmx_tests
+cmake --build "$root/build/tsan" -j "$jobs" --target output_tests drmx_tests output_windows_tests
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -22,7 +22,10 @@ export LSAN_OPTIONS=suppressions="$root/tests/lsan.supp"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 echo "== ThreadSanitizer: refresh, device list and library =="
-(cd "$root/build/tsan" && ctest --output-on-failure -L 'output|drmx' -LE integration --timeout 600)
+(cd "$root/build/tsan" && ctest --output-on-failure -L '^(output|drmx)$' -LE integration --timeout 600)
+# The monitor window reads the device list while the refresh adds and drops
+# devices. (Its other tests drive Qt's own threads, which are not instrumented.)
+(cd "$root/build/tsan" && ./tests/output_windows_tests --gtest_filter='MonViewTest.PaintsSafely*')
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every suite =="
 (cd "$root/build/asan" && ctest --output-on-failure --timeout 900)
 echo "== Fuzzing the show-file reader (20 s) =="
