@@ -9,7 +9,9 @@ if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth)
 fi
 # Extra package lists that other parts of the project need (one name a line).
-for list in "$(dirname "$0")"/packages-"$mode".txt; do
+lists=("$(dirname "$0")/packages-run.txt")
+[ "$mode" = test ] && lists+=("$(dirname "$0")/packages-test.txt")
+for list in "${lists[@]}"; do
   [ -f "$list" ] && while read -r p; do [ -n "$p" ] && [ "${p#\#}" = "$p" ] && packages+=("$p"); done < "$list"
 done
 
