@@ -24,6 +24,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
-  # Daemons that come with a package (a DMX server) must not start on install.
-  DEBIAN_FRONTEND=noninteractive RUNLEVEL=1 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Daemons that come with a package (a DMX server with network plugins)
+  # must not start on install: a policy that refuses every service start
+  # stands while apt runs, unless the machine already has one.
+  policy=/usr/sbin/policy-rc.d
+  made_policy=""
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+    $sudo chmod 755 "$policy"
+    made_policy=1
+  fi
+  DEBIAN_FRONTEND=noninteractive RUNLEVEL=1 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" || rc=$?
+  [ -n "$made_policy" ] && $sudo rm -f "$policy"
+  [ "${rc:-0}" -eq 0 ] || exit "$rc"
 fi
