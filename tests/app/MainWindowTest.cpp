@@ -172,9 +172,10 @@ TEST_F(MainWindow, PointerReleaseReachesTheDeskOnlyAfterAPressInTheView)
     EXPECT_FALSE(View()->HasCapture());
 
     // A release with no press of ours is not passed on: a grab made by the
-    // desk itself stays.
+    // desk itself stays. (The window system drops such a release before any
+    // widget sees it, so it goes straight to the view.)
     pFader->SetGrabbed(true, 0, 0);
-    QTest::mouseRelease(pWindow, Qt::LeftButton, {}, ptKnob);
+    QTest::mouseRelease(View()->viewport(), Qt::LeftButton, {}, QPoint(rc.left + 2, rc.top + 2));
     EXPECT_TRUE(pFader->IsGrabbed());
     pFader->SetGrabbed(false, 0, 0);
 }
