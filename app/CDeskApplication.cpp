@@ -4,8 +4,7 @@
 
 #include <QMessageBox>
 
-namespace {
-QString describe(const CException& e)
+QString CDeskApplication::Describe(const CException& e)
 {
     if (dynamic_cast<const CInvalidArgException*>(&e))
         return QStringLiteral("無効な引数が指定されました。");
@@ -16,7 +15,6 @@ QString describe(const CException& e)
         return QStringLiteral("ファイルの終わりを越えて読み込もうとしました。");
     return QStringLiteral("エラーが発生しました。\n%1").arg(QString::fromLocal8Bit(e.what()));
 }
-}  // namespace
 
 CDeskApplication::CDeskApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -24,12 +22,21 @@ CDeskApplication::CDeskApplication(int& argc, char** argv) : QApplication(argc, 
     setOrganizationName(QStringLiteral("Kalvo Project"));
 }
 
-bool CDeskApplication::notify(QObject* pReceiver, QEvent* pEvent)
+bool CDeskApplication::Guard(const std::function<bool()>& fnDeliver)
 {
     try {
-        return QApplication::notify(pReceiver, pEvent);
+        return fnDeliver();
     } catch (const CException& e) {
-        QMessageBox::critical(activeWindow(), QStringLiteral("Kalvo CF"), describe(e));
+        const QString strMessage = Describe(e);
+        if (s_fnReport)
+            s_fnReport(strMessage);
+        else
+            QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Kalvo CF"), strMessage);
         return false;
     }
+}
+
+bool CDeskApplication::notify(QObject* pReceiver, QEvent* pEvent)
+{
+    return Guard([&] { return QApplication::notify(pReceiver, pEvent); });
 }

@@ -4,10 +4,22 @@
 // on with the next event.
 #include <QApplication>
 
+#include <functional>
+
+class CException;
+
 class CDeskApplication : public QApplication
 {
     Q_OBJECT
 public:
     CDeskApplication(int& argc, char** argv);
     bool notify(QObject* pReceiver, QEvent* pEvent) override;
+
+    // Runs one delivery; a desk failure is reported and the delivery counts
+    // as not handled. Other exceptions are not the desk's and pass on.
+    static bool Guard(const std::function<bool()>& fnDeliver);
+    // The message shown for a failure.
+    static QString Describe(const CException& e);
+    // Shows the message; a message box unless replaced (tests).
+    static inline std::function<void(const QString&)> s_fnReport;
 };

@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 
 #include "app/CAboutDlg.h"
+#include "app/CDeskApplication.h"
 #include "app/CDialogUnits.h"
 #include "app/CQuickHelpDlg.h"
 #include "app/CXdgFileType.h"
@@ -351,4 +352,22 @@ TEST(XdgFileType, RegistersOnceAndStaysQuietWhenItCannot)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_FALSE(CXdgFileType::Register(QStringLiteral("/usr/bin/kalvo-cf"), home.path() + "/file/share"));
+}
+
+TEST(DeskFailures, AreReportedAndTheProgramGoesOn)
+{
+    QStringList reports;
+    CDeskApplication::s_fnReport = [&reports](const QString& s) { reports.append(s); };
+    // A list index outside its list, thrown by a desk operation in an event.
+    EXPECT_FALSE(CDeskApplication::Guard([]() -> bool {
+        CArray<int> list;
+        return list[3] == 0;
+    }));
+    EXPECT_FALSE(CDeskApplication::Guard([]() -> bool { AfxThrowArchiveException(CArchiveException::endOfFile); }));
+    EXPECT_TRUE(CDeskApplication::Guard([] { return true; }));
+    EXPECT_EQ(reports, (QStringList{QStringLiteral("無効な引数が指定されました。"),
+                                    QStringLiteral("ファイルの終わりを越えて読み込もうとしました。")}));
+    // Anything else is not a desk failure and is not swallowed.
+    EXPECT_THROW(CDeskApplication::Guard([]() -> bool { throw std::logic_error("x"); }), std::logic_error);
+    CDeskApplication::s_fnReport = nullptr;
 }
