@@ -2,7 +2,7 @@
 # monitor needs only the show; the patch window also needs the desk's edit box.
 if(TARGET kalvo_show)
   set(_w ${CMAKE_SOURCE_DIR}/output)
-  set(_win_src ${_w}/CMonFrame.cpp ${_w}/CMonFrame.h ${_w}/CMonView.cpp ${_w}/CMonView.h)
+  set(_win_src ${_w}/CToolFrame.cpp ${_w}/CToolFrame.h ${_w}/CMonFrame.cpp ${_w}/CMonFrame.h ${_w}/CMonView.cpp ${_w}/CMonView.h)
   if(TARGET kalvo_desk AND EXISTS ${_w}/CPatchView.cpp)
     list(APPEND _win_src ${_w}/CPatchFrame.cpp ${_w}/CPatchFrame.h ${_w}/CPatchView.cpp ${_w}/CPatchView.h)
   endif()
