@@ -45,20 +45,7 @@ void CCross1Fader::DragTo(int /*x*/, int y)
     long long nDelta = (static_cast<long long>(y) - g_nLeverGrabY) * 255 / m_nTravel;
     if (m_bReversed)
         nDelta = -nDelta;
-    long long nLevel = m_nStartLevel - nDelta;
-    if (nLevel < 0)
-        nLevel = 0;
-    if (nLevel > 255)
-        nLevel = 255;
-
-    CRect rcBefore;
-    GetKnobRect(rcBefore);
-    m_nLevel = static_cast<BYTE>(nLevel);
-    CRect rcAfter;
-    GetKnobRect(rcAfter);
-    CRect rc;
-    rc.UnionRect(rcBefore, rcAfter);
-    Invalidate(rc, false);
+    MoveKnob(m_nStartLevel - nDelta);
 }
 
 int CCross1Fader::GetLampState()

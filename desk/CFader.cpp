@@ -107,3 +107,19 @@ int CFader::ScrollY() const
 {
     return m_pView ? m_pView->GetScrollPosition().y : 0;
 }
+
+void CFader::MoveKnob(long long nLevel)
+{
+    if (nLevel < 0)
+        nLevel = 0;
+    if (nLevel > 255)
+        nLevel = 255;
+    CRect rcBefore;
+    GetKnobRect(rcBefore);
+    m_nLevel = static_cast<BYTE>(nLevel);
+    CRect rcAfter;
+    GetKnobRect(rcAfter);
+    CRect rc;
+    rc.UnionRect(rcBefore, rcAfter);
+    Invalidate(rc, false);
+}

@@ -51,6 +51,9 @@ public:
 protected:
     // Track, slot and knob; bGrabbedLook picks the grabbed knob image.
     void DrawFader(CDC* pDC, bool bGrabbedLook);
+    // Moves the knob to nLevel clamped to 0..255 and repaints the union of
+    // the knob's old and new places.
+    void MoveKnob(long long nLevel);
     // Invalidates a window rectangle of the view, if there is a view.
     void Invalidate(const CRect& rc, bool bErase);
     int ScrollY() const;

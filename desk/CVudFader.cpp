@@ -27,21 +27,8 @@ void CVudFader::DragTo(int /*x*/, int y)
     if (m_nTravel <= 0)
         return;
     // 64 bits: a pointer far outside the window must clamp, not overflow.
-    long long nLevel = (static_cast<long long>(m_nTravel / 2) + m_nY - ScrollY() - y) * 255 / m_nTravel;
-    if (nLevel < 0)
-        nLevel = 0;
-    if (nLevel > 255)
-        nLevel = 255;
-
-    CRect rcBefore;
-    GetKnobRect(rcBefore);
-    m_nLevel = static_cast<BYTE>(nLevel);
+    MoveKnob((static_cast<long long>(m_nTravel / 2) + m_nY - ScrollY() - y) * 255 / m_nTravel);
     m_lvDisp.SetLevel(m_nLevel);
-    CRect rcAfter;
-    GetKnobRect(rcAfter);
-    CRect rc;
-    rc.UnionRect(rcBefore, rcAfter);
-    Invalidate(rc, false);
 }
 
 void CVudFader::SetRow(CVud* pRow)

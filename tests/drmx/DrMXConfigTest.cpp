@@ -1,3 +1,4 @@
+#include "support/DrMXEnumerate.h"
 #include "PtyWidget.h"
 
 #include "drmx/CDrMXConfig.h"
@@ -37,16 +38,6 @@ void clearStored()
     settings.sync();
 }
 
-std::vector<std::u16string> enumerateAll()
-{
-    std::vector<std::u16string> ids;
-    HDRMXENUM h = DrMXEnum_New();
-    char16_t buf[DRMX_ID_CHARS];
-    while (DrMXEnum_NextW(h, buf))
-        ids.emplace_back(buf);
-    DrMXEnum_Delete(h);
-    return ids;
-}
 }  // namespace
 
 TEST(DrMXConfigTest, ParsesEveryForm)
@@ -141,7 +132,7 @@ TEST(DrMXConfigTest, ApplyHandsTheUsableDevicesToTheLibraryInOrder)
     EXPECT_EQ(CDrMXConfig::Check(devices), errors);
     // Identifiers count the configured strings, so they stay put when an
     // earlier string is bad.
-    EXPECT_EQ(enumerateAll(),
+    EXPECT_EQ(EnumerateAllDevices(),
               (std::vector<std::u16string>{u"PRO12345678", u"LOOP0", u"LOOP1", u"ARTNET2", u"SACN4"}));
 
     const HDRMX h = DrMX_OpenIDW(u"PRO12345678");

@@ -1,3 +1,4 @@
+#include "support/DrMXEnumerate.h"
 #include "drmx/CDrMXRegistry.h"
 #include "drmx/CLoopbackBackend.h"
 #include "drmx/CLoopbackBus.h"
@@ -20,16 +21,6 @@ private:
     std::vector<std::u16string> m_ids;
 };
 
-std::vector<std::u16string> enumerateAll()
-{
-    std::vector<std::u16string> ids;
-    HDRMXENUM h = DrMXEnum_New();
-    char16_t buf[DRMX_ID_CHARS];
-    while (DrMXEnum_NextW(h, buf))
-        ids.emplace_back(buf);
-    DrMXEnum_Delete(h);
-    return ids;
-}
 }  // namespace
 
 TEST(DrMXLibTest, EnumerationOpenTransferClose)
@@ -42,7 +33,7 @@ TEST(DrMXLibTest, EnumerationOpenTransferClose)
          std::make_shared<FixedIdsBackend>(std::vector<std::u16string>{
              u"LOOP0", u"", u"EXACTLY15CHARSX", u"SIXTEEN_CHARS_XX", u"NOOPEN"})});
 
-    EXPECT_EQ(enumerateAll(), (std::vector<std::u16string>{u"LOOP0", u"LOOP1", u"EXACTLY15CHARSX", u"NOOPEN"}));
+    EXPECT_EQ(EnumerateAllDevices(), (std::vector<std::u16string>{u"LOOP0", u"LOOP1", u"EXACTLY15CHARSX", u"NOOPEN"}));
 
     EXPECT_EQ(DrMX_OpenIDW(u"NOOPEN"), 0u);
     EXPECT_EQ(DrMX_OpenIDW(u"UNKNOWN"), 0u);
