@@ -26,7 +26,8 @@ echo "== ThreadSanitizer: refresh, device list and library =="
 # The monitor window reads the device list while the refresh adds and drops
 # devices. (Its other tests drive Qt's own threads, which are not instrumented.)
 (cd "$root/build/tsan" && ./tests/output_windows_tests --gtest_filter='MonViewTest.PaintsSafely*')
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every suite =="
-(cd "$root/build/asan" && ctest --output-on-failure --timeout 900)
 echo "== Fuzzing the show-file reader (20 s) =="
 "$root/scripts/fuzz.sh" 20
+# Last, so that the run ends with the suite's own summary line.
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every suite =="
+(cd "$root/build/asan" && ctest --output-on-failure --timeout 900)
