@@ -64,7 +64,8 @@ void runRefreshTiming(int seconds)
     std::atomic<bool> stop{false};
     std::vector<double> bareLate;
     std::thread bare([&] {
-        const auto start = clock_type::now();
+        // Half a period out of phase, so the two threads never wake together.
+        const auto start = clock_type::now() + std::chrono::milliseconds(10);
         for (int i = 1; !stop; ++i) {
             const auto due = start + std::chrono::milliseconds(20) * i;
             std::this_thread::sleep_until(due);
