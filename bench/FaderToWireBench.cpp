@@ -121,8 +121,8 @@ int main(int argc, char** argv)
             continue;
         }
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        // Let a random part of a tick pass before the next move.
-        Sleep(static_cast<DWORD>(i % 7));
+        // The next move falls anywhere in a tick: 0 to 24 ms later.
+        Sleep(static_cast<DWORD>(std::rand() % 25));
     }
     console->OnLButtonUp(0, 0, 0);
     DmxShutdown(timer, [&] { delete console; });

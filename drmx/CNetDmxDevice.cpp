@@ -101,6 +101,10 @@ bool CNetDmxDevice::Write(const std::uint8_t* frame, int nLength, int)
         return ok;
     if (now - m_lastSendUs >= MinIntervalUs)
         return SendFrameLocked(now) && ok;
+    // A repeat of unchanged data waits for a tick with room for it: deferred,
+    // it would take the slot that the next change needs.
+    if (!changed && !m_pending)
+        return ok;
     if (!m_pending) {
         m_pending = true;
         std::uint64_t one = 1;
