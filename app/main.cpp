@@ -6,9 +6,32 @@
 #include "res/KalvoResources.h"
 
 #include <cstdio>
+#include <string_view>
+
+namespace {
+// Help needs no display: answer it before the window system is touched.
+bool printHelpIfAsked(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--")
+            break;
+        if (arg == "--help" || arg == "-h") {
+            const QString strHelp = QStringLiteral("Usage: kalvo-cf [SHOW.kalvo] [--dmx DEVICE ...]\n\n") +
+                                    CDrMXConfig::HelpText();
+            std::fputs(strHelp.toLocal8Bit().constData(), stdout);
+            std::fputs("\n", stdout);
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    if (printHelpIfAsked(argc, argv))
+        return 0;
     CDeskApplication app(argc, argv);
     KalvoInitResources();
 
@@ -16,13 +39,6 @@ int main(int argc, char** argv)
     QStringList arrErrors;
     const QStringList arrDevices = CDrMXConfig::TakeDeviceArguments(arrArgs, &arrErrors);
     arrArgs.removeFirst();
-    if (arrArgs.contains(QStringLiteral("--help")) || arrArgs.contains(QStringLiteral("-h"))) {
-        const QString strHelp = QStringLiteral("Usage: kalvo-cf [SHOW.kalvo] [--dmx DEVICE ...]\n\n") +
-                                CDrMXConfig::HelpText();
-        std::fputs(strHelp.toLocal8Bit().constData(), stdout);
-        std::fputs("\n", stdout);
-        return 0;
-    }
     arrErrors += CDrMXConfig::Apply(arrDevices);
     for (const QString& strError : arrErrors)
         std::fprintf(stderr, "kalvo-cf: %s\n", strError.toLocal8Bit().constData());

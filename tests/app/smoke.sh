@@ -15,6 +15,10 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 
+# --help answers without any display.
+help=$(env -u DISPLAY "$program" --help)
+grep -qF 'artnet://HOST[:PORT]/PORTADDRESS' <<<"$help" || { echo "--help does not list the device forms"; exit 1; }
+
 xvfb-run -a -s "-screen 0 1400x900x24" bash -s "$program" "$out" <<'INNER'
 set -euo pipefail
 program=$1
