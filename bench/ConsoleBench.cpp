@@ -2,7 +2,7 @@
 // The built desk: a full paint into a 1190 x 664 image (with and without
 // every row showing its values), and one lever move with a row selected
 // (24 mixes, frame writes, invalidations).
-#include "console/CConsoleView.h"
+#include "bench/BenchConsoleView.h"
 #include "console/CVudConsole.h"
 #include "desk/CCross1Fader.h"
 #include "desk/CVud.h"
@@ -27,20 +27,6 @@
 #include <vector>
 
 namespace {
-class BenchView : public CConsoleView
-{
-public:
-    CPoint GetScrollPosition() const override { return {}; }
-    void InvalidateRect(const CRect&, bool) override { ++m_nInvalidations; }
-    CPoint GetCursorClientPos() const override { return {}; }
-    CKalvoCFDoc* GetDocument() const override { return m_pDoc; }
-    QWidget* GetWindow() override { return &m_window; }
-    void SetCapture() override {}
-    CKalvoCFDoc* m_pDoc = nullptr;
-    QWidget m_window;
-    long m_nInvalidations = 0;
-};
-
 struct Desk
 {
     Desk()
@@ -51,7 +37,7 @@ struct Desk
             console.m_aFaders[i]->SetLevel(static_cast<BYTE>(i * 3));
     }
     CKalvoCFDoc doc;
-    BenchView view;
+    BenchConsoleView view;
     CVudConsole console;
 };
 

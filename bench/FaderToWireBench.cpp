@@ -4,7 +4,7 @@
 // lever to a new level and times until an ArtDmx carrying the new value of
 // channel 1 arrives. Prints p50/p99/max over the rounds (default 1000,
 // KALVO_ROUNDS overrides).
-#include "console/CConsoleView.h"
+#include "bench/BenchConsoleView.h"
 #include "console/CVudConsole.h"
 #include "desk/CCross1Fader.h"
 #include "desk/CVudFader.h"
@@ -34,19 +34,6 @@
 #include <vector>
 
 namespace {
-class BenchView : public CConsoleView
-{
-public:
-    CPoint GetScrollPosition() const override { return {}; }
-    void InvalidateRect(const CRect&, bool) override {}
-    CPoint GetCursorClientPos() const override { return {}; }
-    CKalvoCFDoc* GetDocument() const override { return m_pDoc; }
-    QWidget* GetWindow() override { return &m_window; }
-    void SetCapture() override {}
-    CKalvoCFDoc* m_pDoc = nullptr;
-    QWidget m_window;
-};
-
 constexpr std::uint16_t kPort = 16454;
 
 int openReceiver()
@@ -94,7 +81,7 @@ int main(int argc, char** argv)
     CDrMXRegistry::Instance().SetBackends({std::make_shared<CArtNetBackend>(0, "127.0.0.1", kPort, 0)});
 
     CKalvoCFDoc doc;
-    BenchView view;
+    BenchConsoleView view;
     view.m_pDoc = &doc;
     auto* console = new CVudConsole;
     console->Build(&view);

@@ -56,6 +56,23 @@ std::array<char, 64> CSacnPacket::SourceNameField(const std::string& name)
     return field;
 }
 
+// Preamble, root layer and the framing layer's vector and source name: the
+// part every packet a source sends has in common. size is the whole packet.
+static void putHead(std::uint8_t* b, std::size_t size, std::uint32_t rootVector, const CSacnPacket::Source& source,
+                    std::uint32_t framingVector)
+{
+    put16(b + 0, 0x0010);  // preamble size
+    put16(b + 2, 0x0000);  // post-amble size
+    std::memcpy(b + 4, kAcnId, sizeof kAcnId);
+    put16(b + 16, 0x7000 | (size - 16));
+    put32(b + 18, rootVector);
+    std::copy(source.cid.begin(), source.cid.end(), b + 22);
+    put16(b + 38, 0x7000 | (size - 38));
+    put32(b + 40, framingVector);
+    const auto name = CSacnPacket::SourceNameField(source.name);
+    std::memcpy(b + 44, name.data(), name.size());
+}
+
 std::vector<std::uint8_t> CSacnPacket::BuildData(const Source& source, std::uint8_t sequence, std::uint8_t options,
                                                  const std::uint8_t* frame, int nLength)
 {
@@ -65,16 +82,7 @@ std::vector<std::uint8_t> CSacnPacket::BuildData(const Source& source, std::uint
     const std::size_t size = HeaderSize + static_cast<std::size_t>(nLength);
     std::vector<std::uint8_t> p(size, 0);
     std::uint8_t* b = p.data();
-    put16(b + 0, 0x0010);  // preamble size
-    put16(b + 2, 0x0000);  // post-amble size
-    std::memcpy(b + 4, kAcnId, sizeof kAcnId);
-    put16(b + 16, 0x7000 | (size - 16));
-    put32(b + 18, kRootVectorData);
-    std::copy(source.cid.begin(), source.cid.end(), b + 22);
-    put16(b + 38, 0x7000 | (size - 38));
-    put32(b + 40, kFramingVectorData);
-    const auto name = SourceNameField(source.name);
-    std::memcpy(b + 44, name.data(), name.size());
+    putHead(b, size, kRootVectorData, source, kFramingVectorData);
     b[108] = source.priority;
     put16(b + 109, 0);  // not synchronised
     b[111] = sequence;
@@ -98,16 +106,7 @@ std::vector<std::uint8_t> CSacnPacket::BuildDiscovery(const Source& source, std:
     const std::size_t size = 120 + 2 * universes.size();
     std::vector<std::uint8_t> p(size, 0);
     std::uint8_t* b = p.data();
-    put16(b + 0, 0x0010);
-    put16(b + 2, 0x0000);
-    std::memcpy(b + 4, kAcnId, sizeof kAcnId);
-    put16(b + 16, 0x7000 | (size - 16));
-    put32(b + 18, kRootVectorExtended);
-    std::copy(source.cid.begin(), source.cid.end(), b + 22);
-    put16(b + 38, 0x7000 | (size - 38));
-    put32(b + 40, kFramingVectorDiscovery);
-    const auto name = SourceNameField(source.name);
-    std::memcpy(b + 44, name.data(), name.size());
+    putHead(b, size, kRootVectorExtended, source, kFramingVectorDiscovery);
     put16(b + 112, 0x7000 | (size - 112));
     put32(b + 114, kDiscoveryVectorUniverseList);
     b[118] = page;
