@@ -171,8 +171,15 @@ TEST_F(UsbProBackendTest, OutputInputWriteTimeoutUnplugAndReplug)
     widget->SetReading(true);
     const auto f2 = frameOf(2);
     ASSERT_TRUE(device->Write(f2.data(), 513, 2000));
-    ASSERT_TRUE(widget->WaitFrames(static_cast<std::size_t>(writes) + 2));
-    const auto frames = widget->Frames();
+    // Before f2 come the first frame, the writes that went through and,
+    // when it had begun, the cut one: wait for f2 itself, not for a count.
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (std::size_t n = static_cast<std::size_t>(writes) + 2; widget->WaitFrames(n); ++n) {
+        frames = widget->Frames();
+        if (frames.back() == f2)
+            break;
+    }
+    ASSERT_FALSE(frames.empty());
     for (std::size_t i = 0; i + 1 < frames.size(); ++i)
         ASSERT_EQ(frames[i], f1) << i;
     EXPECT_EQ(frames.back(), f2);
