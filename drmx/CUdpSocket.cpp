@@ -87,11 +87,32 @@ bool CUdpSocket::Open()
 
 bool CUdpSocket::Bind(std::uint16_t port)
 {
+    if (m_fd < 0)
+        return false;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_ANY);
     addr.sin_port = htons(port);
-    return m_fd >= 0 && bind(m_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    // A bind without reuse fails while any other socket holds the port,
+    // whatever options that one set.
+    const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    const bool free = bind(probe, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(probe);
+    if (!free)
+        return false;
+    int on = 1;
+    if (setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+        return false;
+#if defined(SO_REUSEPORT) && !defined(__linux__)
+    // The BSDs share a port between datagram sockets only with this one. On
+    // Linux it would make a balancing group with a peer of the same user, and
+    // the peer would miss part of what is sent to it.
+    if (setsockopt(m_fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
+        return false;
+#endif
+    return bind(m_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
 }
 
 bool CUdpSocket::EnableBroadcast()

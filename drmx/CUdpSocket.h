@@ -26,8 +26,10 @@ public:
     static in_addr SourceAddressFor(const sockaddr_in& to);
 
     bool Open();
-    // Binds 0.0.0.0:port without address sharing, so that another program
-    // that already listens there keeps its traffic.
+    // Binds 0.0.0.0:port so that programs started later can bind it too
+    // (address reuse, as the other lighting programs on the host do), but
+    // only when no program holds the port yet: binding beside a holder
+    // would take the unicast traffic meant for it.
     bool Bind(std::uint16_t port);
     bool EnableBroadcast();
     bool JoinGroup(in_addr group);
