@@ -1,6 +1,7 @@
 #include "app/CKalvoCFView.h"
 
 #include "console/CVudConsole.h"
+#include "control/CDeskControl.h"
 #include "desk/CMyEdit.h"
 #include "output/CMonFrame.h"
 #include "output/CPatchFrame.h"
@@ -77,6 +78,7 @@ CKalvoCFView::CKalvoCFView(CKalvoCFDoc* pDoc, QWidget* pParent) : QAbstractScrol
     m_pConsole = new CVudConsole;
     m_pConsole->Build(this);
     m_pConsole->CreateNameEdits();
+    m_pControl = new CDeskControl(m_pConsole);
     // Keys for the name boxes pass the desk's pre-filter first (TAB, ESC, F1).
     RouteKeysOf(this);
     for (CMyEdit* pEdit : viewport()->findChildren<CMyEdit*>())
@@ -88,6 +90,8 @@ CKalvoCFView::~CKalvoCFView()
 {
     // Wait for a running refresh, block the rest for good, delete the desk
     // (and with it the show's dimmer records), stop the timer, close devices.
+    delete m_pControl;
+    m_pControl = nullptr;
     DmxShutdown(m_nTimerID, [this] {
         delete m_pConsole;
         m_pConsole = nullptr;
@@ -160,6 +164,9 @@ void CKalvoCFView::OnInitialUpdate()
     ResizeParentToFit();
     if (m_nTimerID == 0)
         m_nTimerID = DmxStartRefresh();
+    // A show just loaded: listeners hear of its fader levels.
+    if (m_pControl)
+        m_pControl->SyncFromDesk();
 }
 
 // ---- painting -----------------------------------------------------------------
@@ -219,6 +226,7 @@ void CKalvoCFView::mousePressEvent(QMouseEvent* pEvent)
     SetCapture();
     const QPoint pt = pEvent->position().toPoint();
     m_pConsole->OnLButtonDown(keyFlags(pEvent), pt.x(), pt.y());
+    m_pControl->SyncFromDesk();
 }
 
 void CKalvoCFView::mouseReleaseEvent(QMouseEvent* pEvent)
@@ -228,6 +236,7 @@ void CKalvoCFView::mouseReleaseEvent(QMouseEvent* pEvent)
     m_bCapture = false;
     const QPoint pt = pEvent->position().toPoint();
     m_pConsole->OnLButtonUp(keyFlags(pEvent), pt.x(), pt.y());
+    m_pControl->SyncFromDesk();
 }
 
 void CKalvoCFView::mouseDoubleClickEvent(QMouseEvent* pEvent)
@@ -236,6 +245,7 @@ void CKalvoCFView::mouseDoubleClickEvent(QMouseEvent* pEvent)
         return;
     const QPoint pt = pEvent->position().toPoint();
     m_pConsole->OnLButtonDblClk(keyFlags(pEvent), pt.x(), pt.y());
+    m_pControl->SyncFromDesk();
 }
 
 void CKalvoCFView::mouseMoveEvent(QMouseEvent* pEvent)
@@ -244,6 +254,7 @@ void CKalvoCFView::mouseMoveEvent(QMouseEvent* pEvent)
         return;
     const QPoint pt = pEvent->position().toPoint();
     m_pConsole->OnMouseMove(keyFlags(pEvent), pt.x(), pt.y());
+    m_pControl->SyncFromDesk();
 }
 
 // ---- keys ---------------------------------------------------------------------
@@ -254,6 +265,7 @@ void CKalvoCFView::keyPressEvent(QKeyEvent* pEvent)
         return;
     const UINT nFlags = pEvent->isAutoRepeat() ? KF_REPEAT_PREVIOUS : 0;
     m_pConsole->OnKeyDown(virtualKey(pEvent), static_cast<UINT>(std::max(1, pEvent->count())), nFlags);
+    m_pControl->SyncFromDesk();
 }
 
 bool CKalvoCFView::eventFilter(QObject* pWatched, QEvent* pEvent)

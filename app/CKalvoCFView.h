@@ -12,6 +12,7 @@
 #include <QImage>
 
 class CDC;
+class CDeskControl;
 class CKalvoCFDoc;
 class CVudConsole;
 class CMyEdit;
@@ -60,11 +61,15 @@ public:
     CPoint GetCursorClientPos() const override;
     // CConsoleHost
     CVudConsole* GetConsole() const override { return m_pConsole; }
+    // The control layer every input other than the desk's own pointer and
+    // keys goes through (keys, wheel, remote control, GO).
+    CDeskControl* GetControl() const { return m_pControl; }
 
     bool HasCapture() const { return m_bCapture; }
     UINT GetTimerID() const { return m_nTimerID; }
 
     CVudConsole* m_pConsole = nullptr;
+    CDeskControl* m_pControl = nullptr;
     UINT m_nTimerID = 0;
     QWidget* m_pPatchFrame = nullptr;
 

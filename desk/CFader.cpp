@@ -68,6 +68,11 @@ void CFader::Draw(CDC* pDC)
     DrawFader(pDC, m_bGrabbed);
 }
 
+void CFader::MoveTo(int nLevel)
+{
+    MoveKnob(nLevel);
+}
+
 void CFader::DrawFader(CDC* pDC, bool bGrabbedLook)
 {
     CPen pen(PS_SOLID, 1, RGB(127, 127, 127));

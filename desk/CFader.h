@@ -22,6 +22,9 @@ public:
     virtual void SetKnobBitmap(UINT nID);
     virtual void SetGrabbedKnobBitmap(UINT nID);
     virtual void Draw(CDC* pDC);
+    // Puts the knob at nLevel (clamped to 0..255) as a drag would, with the
+    // same repaint, for inputs other than the pointer.
+    virtual void MoveTo(int nLevel);
 
     int GetX() const { return m_nX; }
     int GetY() const { return m_nY; }

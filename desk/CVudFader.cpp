@@ -31,6 +31,12 @@ void CVudFader::DragTo(int /*x*/, int y)
     m_lvDisp.SetLevel(m_nLevel);
 }
 
+void CVudFader::MoveTo(int nLevel)
+{
+    CFader::MoveTo(nLevel);
+    m_lvDisp.SetLevel(m_nLevel);
+}
+
 void CVudFader::SetRow(CVud* pRow)
 {
     m_pRow = pRow;

@@ -12,6 +12,7 @@ public:
     void SetGrabbed(bool bGrabbed, int x, int y) override;
     virtual void DrawValue(CDC* pDC);
     virtual void DragTo(int x, int y);
+    void MoveTo(int nLevel) override;
     virtual void SetRow(CVud* pRow);
     virtual void SetChannel(int nChannel);
     virtual int GetChannel();

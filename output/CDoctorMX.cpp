@@ -1,5 +1,6 @@
 #include "output/CDoctorMX.h"
 
+#include "output/DmxMaster.h"
 #include "output/DoctorMXList.h"
 
 CDoctorMX::CDoctorMX()
@@ -42,5 +43,6 @@ int CDoctorMX::ReadFrame()
 void CDoctorMX::LoadFrameFromLevels(int nDeviceIndex)
 {
     for (int slot = 1; slot <= 512; ++slot)
-        m_byOutFrame[slot].store(DmxRecordedLevel(nDeviceIndex * 512 + slot), std::memory_order_relaxed);
+        m_byOutFrame[slot].store(DmxOutputLevel(DmxRecordedLevel(nDeviceIndex * 512 + slot)),
+                                 std::memory_order_relaxed);
 }

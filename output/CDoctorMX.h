@@ -19,7 +19,8 @@ public:
     int ReadFrame() override;
 
     // Loads the output slots from the process-wide record of dimmer levels,
-    // so a device that joins the list carries the current levels at once.
+    // so a device that joins the list carries the current levels at once,
+    // scaled by the grand master. The caller holds the list lock.
     void LoadFrameFromLevels(int nDeviceIndex);
 
     QString m_strDeviceId;

@@ -1,5 +1,7 @@
 #include "output/DoctorMXList.h"
 
+#include "output/DmxMaster.h"
+
 #include <cstring>
 
 CArray<CDoctorMX*> g_arrDoctorMX;
@@ -20,7 +22,7 @@ void writeSlotLocked(int nAddress, BYTE b)
     int slot = 0;
     DmxAddressToSlot(nAddress, k, slot);
     if (slot >= 1 && k < g_arrDoctorMX.GetSize())
-        g_arrDoctorMX[k]->m_byOutFrame[slot].store(b, std::memory_order_relaxed);
+        g_arrDoctorMX[k]->m_byOutFrame[slot].store(DmxOutputLevel(b), std::memory_order_relaxed);
 }
 }  // namespace
 
@@ -46,6 +48,13 @@ void DmxWriteSlot(int nAddress, BYTE b)
 {
     std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
     writeSlotLocked(nAddress, b);
+}
+
+void DmxRewriteAllSlots()
+{
+    std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
+    for (INT_PTR k = 0; k < g_arrDoctorMX.GetSize(); ++k)
+        g_arrDoctorMX[k]->LoadFrameFromLevels(static_cast<int>(k));
 }
 
 BYTE DmxRecordedLevel(int nAddress)
@@ -93,7 +102,10 @@ bool DmxTakeDropRequest()
 
 void DmxClearLevels()
 {
-    std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
-    for (auto& level : g_byLevels)
-        level.store(0, std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
+        for (auto& level : g_byLevels)
+            level.store(0, std::memory_order_relaxed);
+    }
+    DmxResetMaster();
 }

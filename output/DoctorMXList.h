@@ -25,6 +25,9 @@ constexpr int DMX_RECORDED_ADDRESSES = 4 * 512;
 // that carries it, and into the level record. One lock for the whole list.
 void DmxWriteSlots(const CArray<int>& arrAddresses, BYTE b);
 void DmxWriteSlot(int nAddress, BYTE b);
+// Rewrites every slot of every device from the level record (the grand
+// master or blackout changed).
+void DmxRewriteAllSlots();
 // The level last written to an address (0 when never written or out of range).
 BYTE DmxRecordedLevel(int nAddress);
 // Device k and slot s of a dimmer address (1-based): k counts from 0.
@@ -41,5 +44,6 @@ void DmxRequestDrop();
 bool DmxDropRequested();
 bool DmxTakeDropRequest();
 
-// Clears the level record (a fresh start, for instance between tests).
+// Clears the level record and puts the master to full with blackout off
+// (a fresh start, for instance between tests).
 void DmxClearLevels();

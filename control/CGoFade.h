@@ -1,0 +1,43 @@
+#pragma once
+// The arithmetic of a GO: both levers travel together from where they stand
+// to one end, over a set time. Positions come from the elapsed time on a
+// steady clock, never from counted steps, so a late step shortens nothing
+// and stretches nothing. A pause freezes the elapsed time.
+#include <chrono>
+
+class CGoFade
+{
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    using Duration = std::chrono::steady_clock::duration;
+    enum EState { IDLE = 0, RUNNING = 1, PAUSED = 2 };
+
+    // Where a GO takes the levers: with lever A below half, A to full and B
+    // to 0 (both knobs up); otherwise A to 0 and B to full (both knobs down).
+    static void Target(int nLevelA, int& nToA, int& nToB);
+
+    void Start(int nFromA, int nFromB, Duration duration, TimePoint now);
+    void Pause(TimePoint now);
+    void Resume(TimePoint now);
+    void Stop() { m_nState = IDLE; }
+
+    // Lever levels at 'now'; true once the fade has arrived (it then
+    // stays where it ended until started again).
+    bool LevelsAt(TimePoint now, int& nA, int& nB) const;
+    // 0..1000: how much of the fade time has gone.
+    int Permille(TimePoint now) const;
+    // Time left while running (zero when not running).
+    Duration Remaining(TimePoint now) const;
+
+    EState GetState() const { return m_nState; }
+
+private:
+    Duration Elapsed(TimePoint now) const;
+
+    EState m_nState = IDLE;
+    int m_nFrom[2] = {0, 0};
+    int m_nTo[2] = {0, 0};
+    Duration m_duration{};
+    TimePoint m_start{};      // running: when elapsed time was zero
+    Duration m_pausedAt{};    // paused: the elapsed time when paused
+};
