@@ -66,7 +66,8 @@ QString CXdgFileType::MimeXml()
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
                "  <mime-type type=\"%1\">\n"
-               "    <comment>KalvoCF.Document</comment>\n"
+               "    <comment>Kalvo CF show</comment>\n"
+               "    <comment xml:lang=\"ja\">KalvoCF ショーファイル</comment>\n"
                "    <glob pattern=\"*.kalvo\"/>\n"
                "  </mime-type>\n"
                "</mime-info>\n")
@@ -79,7 +80,8 @@ QString CXdgFileType::DesktopEntry(const QString& strProgramPath)
                "[Desktop Entry]\n"
                "Type=Application\n"
                "Name=Kalvo CF\n"
-               "Comment=3段プリセット for DoctorMX\n"
+               "Comment=Three-scene preset lighting desk sending DMX512\n"
+               "Comment[ja]=3段プリセット for DoctorMX\n"
                "Exec=%1 %f\n"
                "Terminal=false\n"
                "NoDisplay=true\n"
@@ -87,18 +89,58 @@ QString CXdgFileType::DesktopEntry(const QString& strProgramPath)
         .arg(quoteExec(strProgramPath), QLatin1String(kMimeType));
 }
 
-bool CXdgFileType::Register(const QString& strProgramPath, const QString& strDataDir)
+bool CXdgFileType::HasHandler(const QStringList& arrDataDirs)
+{
+    const QString strType = QLatin1String(kMimeType);
+    for (const QString& strDir : arrDataDirs) {
+        const QString strApps = strDir + QStringLiteral("/applications/");
+        if (QFile::exists(strApps + QStringLiteral("kalvo-cf.desktop")))
+            return true;
+        // Another installed program that opens shows: the cache that
+        // update-desktop-database keeps lists it by type.
+        QFile cache(strApps + QStringLiteral("mimeinfo.cache"));
+        if (!cache.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        while (!cache.atEnd()) {
+            const QString strLine = QString::fromUtf8(cache.readLine()).trimmed();
+            if (strLine.startsWith(strType + QLatin1Char('=')) && strLine.size() > strType.size() + 1)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool CXdgFileType::Register(const QString& strProgramPath, const QString& strDataDir,
+                            const std::optional<QStringList>& arrSystemDirs)
 {
     const QString strData =
         strDataDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) : strDataDir;
     if (strData.isEmpty() || strProgramPath.isEmpty())
         return false;
+    const QString strMimeFile = strData + QStringLiteral("/mime/packages/kalvo-cf.xml");
+    const QString strDesktopFile = strData + QStringLiteral("/applications/kalvo-cf-user.desktop");
+
+    QStringList arrSystem;
+    if (arrSystemDirs) {
+        arrSystem = *arrSystemDirs;
+    } else {
+        arrSystem = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+        arrSystem.removeAll(strData);
+    }
+    if (HasHandler(arrSystem)) {
+        // Our own per-user files from an earlier run would take precedence
+        // over the installed entry: they go.
+        if (QFile::exists(strDesktopFile) && QFile::remove(strDesktopFile))
+            runQuietly(QStringLiteral("update-desktop-database"), {strData + QStringLiteral("/applications")});
+        if (QFile::exists(strMimeFile) && QFile::remove(strMimeFile))
+            runQuietly(QStringLiteral("update-mime-database"), {strData + QStringLiteral("/mime")});
+        return true;
+    }
+
     bool bMimeChanged = false;
     bool bDesktopChanged = false;
-    const bool bMime =
-        writeIfDifferent(strData + QStringLiteral("/mime/packages/kalvo-cf.xml"), MimeXml(), bMimeChanged);
-    const bool bDesktop = writeIfDifferent(strData + QStringLiteral("/applications/kalvo-cf-user.desktop"),
-                                           DesktopEntry(strProgramPath), bDesktopChanged);
+    const bool bMime = writeIfDifferent(strMimeFile, MimeXml(), bMimeChanged);
+    const bool bDesktop = writeIfDifferent(strDesktopFile, DesktopEntry(strProgramPath), bDesktopChanged);
     // The system's caches learn of the change; without the tools the files
     // are still found by anyone who reads them directly.
     if (bMimeChanged)

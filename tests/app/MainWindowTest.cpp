@@ -333,7 +333,7 @@ TEST(XdgFileType, RegistersOnceAndStaysQuietWhenItCannot)
 {
     QTemporaryDir home;
     const QString strShare = home.path() + "/share";
-    ASSERT_TRUE(CXdgFileType::Register(QStringLiteral("/opt/kalvo cf/kalvo-cf"), strShare));
+    ASSERT_TRUE(CXdgFileType::Register(QStringLiteral("/opt/kalvo cf/kalvo-cf"), strShare, QStringList()));
     const QString strDesktop = home.path() + "/share/applications/kalvo-cf-user.desktop";
     const QString strMime = home.path() + "/share/mime/packages/kalvo-cf.xml";
     QFile desktop(strDesktop);
@@ -344,14 +344,14 @@ TEST(XdgFileType, RegistersOnceAndStaysQuietWhenItCannot)
     EXPECT_TRUE(QFile::exists(strMime));
     const QDateTime written = QFileInfo(strDesktop).lastModified();
     QTest::qWait(20);
-    EXPECT_TRUE(CXdgFileType::Register(QStringLiteral("/opt/kalvo cf/kalvo-cf"), strShare));
+    EXPECT_TRUE(CXdgFileType::Register(QStringLiteral("/opt/kalvo cf/kalvo-cf"), strShare, QStringList()));
     EXPECT_EQ(QFileInfo(strDesktop).lastModified(), written);  // unchanged: not rewritten
 
     // A data folder that cannot exist (under a plain file): false, no noise.
     QFile blocker(home.path() + "/file");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_FALSE(CXdgFileType::Register(QStringLiteral("/usr/bin/kalvo-cf"), home.path() + "/file/share"));
+    EXPECT_FALSE(CXdgFileType::Register(QStringLiteral("/usr/bin/kalvo-cf"), home.path() + "/file/share", QStringList()));
 }
 
 TEST(DeskFailures, AreReportedAndTheProgramGoesOn)

@@ -1,0 +1,58 @@
+// The per-user file type next to system-wide entries: an installed program
+// keeps the type, and the per-user entry never shadows it.
+#include "app/CXdgFileType.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+void writeFile(const QString& strPath, const QByteArray& bytes)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(strPath).absolutePath()));
+    QFile file(strPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+}  // namespace
+
+TEST(XdgFileType, InstalledHandlerKeepsTheTypeAndStaleUserFilesGo)
+{
+    struct Case {
+        const char* name;
+        const char* file;  // under the system data folder
+        QByteArray text;
+        bool bUserFiles;  // per-user files expected afterwards
+    };
+    const Case cases[] = {
+        {"no system entry", nullptr, {}, true},
+        {"the installed program", "applications/kalvo-cf.desktop", "[Desktop Entry]\n", false},
+        {"another program for the type", "applications/mimeinfo.cache",
+         "[MIME Cache]\ntext/plain=editor.desktop;\napplication/x-kalvocf-document=other.desktop;\n", false},
+        {"a cache without the type", "applications/mimeinfo.cache",
+         "[MIME Cache]\ntext/plain=editor.desktop;\napplication/x-kalvocf-documents=x.desktop;\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const QString strUser = root.path() + "/home/share";
+        const QString strSystem = root.path() + "/usr/share";
+        if (c.file)
+            writeFile(strSystem + "/" + c.file, c.text);
+        // An earlier run of a build tree left its per-user entry behind.
+        const QString strDesktop = strUser + "/applications/kalvo-cf-user.desktop";
+        const QString strMime = strUser + "/mime/packages/kalvo-cf.xml";
+        ASSERT_TRUE(CXdgFileType::Register(QStringLiteral("/tmp/build/kalvo-cf"), strUser, QStringList()));
+        ASSERT_TRUE(QFile::exists(strDesktop));
+
+        EXPECT_TRUE(CXdgFileType::Register(QStringLiteral("/usr/bin/kalvo-cf"), strUser,
+                                           QStringList{root.path() + "/missing", strSystem}));
+        EXPECT_EQ(QFile::exists(strDesktop), c.bUserFiles);
+        EXPECT_EQ(QFile::exists(strMime), c.bUserFiles);
+        if (c.file) {  // the system's own files are never touched
+            EXPECT_TRUE(QFile::exists(strSystem + "/" + c.file));
+        }
+    }
+}
