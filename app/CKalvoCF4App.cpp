@@ -77,13 +77,7 @@ bool CKalvoCF4App::InitInstance(const QStringList& arrArgs)
 
     // A show named on the command line is read before the window is shown
     // and before the refresh starts; one that cannot be read ends the program.
-    QString strShow;
-    for (const QString& strArg : arrArgs) {
-        if (!strArg.startsWith(QLatin1Char('-'))) {
-            strShow = strArg;
-            break;
-        }
-    }
+    const QString strShow = arrArgs.isEmpty() ? QString() : arrArgs.first();
     if (!strShow.isEmpty()) {
         QString strError;
         if (!m_pDoc->OnOpenDocument(strShow, strError)) {

@@ -26,8 +26,8 @@ public:
     CKalvoCF4App();
     ~CKalvoCF4App() override;
 
-    // Runs once before the event loop. arrArgs are the program's arguments
-    // without the program name and the DMX options: none, or a show to open.
+    // Runs once before the event loop. arrArgs are the file names of the
+    // command line (options already taken out): none, or a show to open.
     // False when the program must end (a show that cannot be opened, after
     // the failure was reported).
     bool InitInstance(const QStringList& arrArgs);

@@ -18,6 +18,14 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 # --help answers without any display.
 help=$(env -u DISPLAY "$program" --help)
 grep -qF 'artnet://HOST[:PORT]/PORTADDRESS' <<<"$help" || { echo "--help does not list the device forms"; exit 1; }
+# So do --version and a wrong option: the usage on stderr, status 2.
+version=$(env -u DISPLAY "$program" --version)
+grep -qE '^Kalvo CF [0-9]' <<<"$version" || { echo "--version printed '$version'"; exit 1; }
+status=0
+wrong=$(env -u DISPLAY "$program" --dmx loopback://1 --no-such-option 2>&1 >/dev/null) || status=$?
+[ "$status" -eq 2 ] || { echo "status $status for an unknown option, expected 2"; exit 1; }
+grep -qF -- '--no-such-option' <<<"$wrong" && grep -qF 'kalvo-cf [--dmx DEVICE' <<<"$wrong" ||
+  { echo "an unknown option is not named with the usage: $wrong"; exit 1; }
 
 xvfb-run -a -s "-screen 0 1400x900x24" bash -s "$program" "$out" <<'INNER'
 set -euo pipefail
@@ -45,8 +53,9 @@ echo "window: ${width}x${height}"
 [ "$width" -eq 1190 ] || { echo "width $width, expected 1190"; exit 1; }
 [ "$height" -gt 664 ] && [ "$height" -lt 720 ] || { echo "height $height, expected 664 plus the menu bar"; exit 1; }
 
-# A show that cannot be opened: reported, then status 1.
-"$program" --dmx loopback://1 "$HOME/missing.kalvo" &
+# A show that cannot be opened: reported, then status 1. After "--" a name
+# that starts with a dash is a show, not an option.
+(cd "$HOME" && exec "$program" --dmx loopback://1 -- -missing.kalvo) &
 pid=$!
 box=""
 for _ in $(seq 1 100); do

@@ -1,0 +1,29 @@
+#pragma once
+// The program's command line: the DMX devices, the show to open, and the
+// options that answer at once (help, version) or end the program with the
+// usage (an option the program does not know). Read before the window system
+// is touched, so that these answers need no display.
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+class CCommandLine
+{
+    Q_DECLARE_TR_FUNCTIONS(CCommandLine)
+public:
+    enum class Action { Run, Help, Version, BadOption };
+
+    // arrArgs[0] is the program. Qt's own options (-platform NAME, -style
+    // NAME, ...) are left for Qt; everything after "--" is a file name.
+    static CCommandLine Parse(const QStringList& arrArgs);
+
+    // The usage line and the options; with bDevices, the device forms too.
+    static QString Usage(bool bDevices);
+    static QString Version();
+
+    Action m_action = Action::Run;
+    QStringList m_arrDevices;  // as --dmx gave them, else the stored list, else the default
+    QStringList m_arrFiles;
+    QStringList m_arrErrors;   // usable options with a fault (a --dmx without a device)
+    QString m_strBadOption;    // the first unknown option
+};
