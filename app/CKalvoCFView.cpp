@@ -263,13 +263,17 @@ void CKalvoCFView::keyPressEvent(QKeyEvent* pEvent)
 {
     if (!m_pConsole)
         return;
-    const UINT nFlags = pEvent->isAutoRepeat() ? KF_REPEAT_PREVIOUS : 0;
+    const UINT nFlags = m_heldKeys.IsRepeat(pEvent) ? KF_REPEAT_PREVIOUS : 0;
     m_pConsole->OnKeyDown(virtualKey(pEvent), static_cast<UINT>(std::max(1, pEvent->count())), nFlags);
     m_pControl->SyncFromDesk();
 }
 
 bool CKalvoCFView::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
+    if (pEvent->type() == QEvent::KeyRelease)
+        m_heldKeys.OnRelease(static_cast<QKeyEvent*>(pEvent));
+    else if (pEvent->type() == QEvent::WindowDeactivate && pWatched == this)
+        m_heldKeys.Clear();
     if (pEvent->type() == QEvent::KeyPress && m_pConsole) {
         auto* pKey = static_cast<QKeyEvent*>(pEvent);
         if (m_pConsole->PreTranslateMessage(qobject_cast<QWidget*>(pWatched), pKey, this)) {

@@ -2,6 +2,7 @@
 // The main window's view: it owns the desk, paints it off-screen on every
 // paint, hands it the pointer, keys and edit commands, starts the output
 // refresh once and shuts the output down when it goes.
+#include "app/CHeldKeys.h"
 #include "console/CConsoleView.h"
 #include "desk/CEditHost.h"
 #include "platform/CObject.h"
@@ -90,6 +91,9 @@ private:
     void RouteKeysOf(QWidget* pWidget);
 
     CKalvoCFDoc* m_pDocument;
+    // One physical press of a held key is one key-down for the desk (F1
+    // toggles the link once however long it is held).
+    CHeldKeys m_heldKeys;
     // Set by a press in the view, cleared by the release it belongs to: a
     // release reaches the desk only when the press was ours.
     bool m_bCapture = false;
