@@ -237,7 +237,11 @@ void CMonView::scrollContentsBy(int /*dx*/, int /*dy*/)
 
 void CMonView::UpdateScrollBars()
 {
-    const QSize sz = viewport()->size();
+    // A view that holds the whole area needs no scroll bars, whatever the
+    // scroll bars shown so far take from the viewport.
+    const QSize szMax = maximumViewportSize();
+    const bool bFits = szMax.width() >= CX_SCROLL && szMax.height() >= CY_SCROLL;
+    const QSize sz = bFits ? szMax : viewport()->size();
     horizontalScrollBar()->setRange(0, std::max(0, CX_SCROLL - sz.width()));
     horizontalScrollBar()->setPageStep(sz.width());
     horizontalScrollBar()->setSingleStep(20);

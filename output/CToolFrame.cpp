@@ -2,7 +2,9 @@
 
 #include "show/CKalvoCFDoc.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QLayout>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -34,9 +36,20 @@ CToolFrame::~CToolFrame()
 void CToolFrame::SetView(QWidget* pView, QSize sizeScroll)
 {
     setCentralWidget(pView);
-    QSize size(sizeScroll.width() + 4, sizeScroll.height() + menuBar()->sizeHint().height() + 4);
-    if (const QScreen* pScreen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(pScreen->availableGeometry().size() * 9 / 10);
+    // The frame is as large as the painted area plus exactly what the menu
+    // bar and the view's own border take: no scroll bar where it all fits.
+    ensurePolished();
+    if (layout())
+        layout()->activate();
+    QSize sizeBorder(0, 0);
+    if (const auto* pArea = qobject_cast<const QAbstractScrollArea*>(pView))
+        sizeBorder = pArea->size() - pArea->maximumViewportSize();
+    QSize size = this->size() - pView->size() + sizeScroll + sizeBorder;
+    if (const QScreen* pScreen = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        // Room for the window manager's title bar and borders.
+        const QSize sizeRoom = pScreen->availableGeometry().size() - QSize(16, 40);
+        size = size.boundedTo(sizeRoom);
+    }
     resize(size);
 }
 

@@ -23,7 +23,7 @@ protected:
     ~CToolFrame() override;
 
     // Puts the view in the frame and makes the frame as large as the view's
-    // scroll size, as far as the screen allows.
+    // scroll size without scroll bars, as far as the screen allows.
     void SetView(QWidget* pView, QSize sizeScroll);
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
