@@ -56,7 +56,7 @@ void CChanNameDisp::SetName(const QString& strName)
 void CChanNameDisp::ShowName(const QString& strName)
 {
     if (m_pEdit)
-        m_pEdit->SetWindowText(strName);
+        m_pEdit->ShowText(strName);
 }
 
 QString CChanNameDisp::GetName()

@@ -4,17 +4,32 @@
 #include "desk/TextToInt.h"
 
 #include <QFocusEvent>
+#include <QPalette>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTextOption>
 
 CMyEdit::CMyEdit(QWidget* pParent) : QPlainTextEdit(pParent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(2);
-    // Long names wrap inside the box; there is no sideways scrolling.
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Long names wrap inside the box, a word wider than the box anywhere in
+    // it (else the centred word would show only its middle); there is no
+    // sideways scrolling.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextOption option = document()->defaultTextOption();
+    option.setAlignment(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document()->setDefaultTextOption(option);
+    // A box without the focus hides its selection (it is kept for when the
+    // box has the focus again).
+    QPalette pal = palette();
+    pal.setBrush(QPalette::Inactive, QPalette::Highlight, pal.brush(QPalette::Inactive, QPalette::Base));
+    pal.setBrush(QPalette::Inactive, QPalette::HighlightedText, pal.brush(QPalette::Inactive, QPalette::Text));
+    setPalette(pal);
     setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, &CMyEdit::OnTextChanged);
 }
@@ -28,8 +43,16 @@ CEditHost* CMyEdit::GetHost() const
     return nullptr;
 }
 
+void CMyEdit::ShowText(const QString& text)
+{
+    const QScopedValueRollback<bool> quiet(m_bQuiet, true);
+    setPlainText(text);
+}
+
 void CMyEdit::OnTextChanged()
 {
+    if (m_bQuiet)
+        return;
     CEditHost* host = GetHost();
     if (!host)
         return;
@@ -49,6 +72,10 @@ void CMyEdit::focusOutEvent(QFocusEvent* pEvent)
         const QString text = n != 0 ? QString::number(n) : QString();
         if (text != GetWindowText())
             SetWindowText(text);
+        // A number longer than the box shows its first digits, not the
+        // last ones the caret left in view.
+        verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+        horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
     }
     QPlainTextEdit::focusOutEvent(pEvent);
 }

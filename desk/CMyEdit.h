@@ -17,6 +17,8 @@ public:
     void SetDlgCtrlID(int nId) { m_nCtrlId = nId; }
     QString GetWindowText() const { return toPlainText(); }
     void SetWindowText(const QString& text) { setPlainText(text); }
+    // Shows a text set from code: the host is not told, as nothing was typed.
+    void ShowText(const QString& text);
 
     // The host that receives this box's notifications, or null.
     CEditHost* GetHost() const;
@@ -31,4 +33,5 @@ private:
     void OnTextChanged();
 
     int m_nCtrlId = 0;
+    bool m_bQuiet = false;
 };

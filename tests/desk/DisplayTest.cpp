@@ -9,7 +9,10 @@
 #include "output/COutChan.h"
 
 #include <QApplication>
+#include <QAbstractTextDocumentLayout>
 #include <QFocusEvent>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <climits>
@@ -145,6 +148,75 @@ TEST_F(NameDisplayTest, NameAndShownTextAreKeptApart)
     d.ShowName(QStringLiteral("サス"));
     EXPECT_EQ(d.GetName(), QStringLiteral("ホリ"));
     EXPECT_EQ(d.GetEdit()->GetWindowText(), QStringLiteral("サス"));
+    // Nothing was typed: the view is not told (it would store the text and
+    // mark the show modified).
+    EXPECT_TRUE(view.named.empty());
+    // Typing afterwards is reported as before.
+    d.GetEdit()->moveCursor(QTextCursor::End);
+    d.GetEdit()->insertPlainText(QStringLiteral("!"));
+    ASSERT_EQ(view.named.size(), 1u);
+    EXPECT_EQ(view.named[0].text, QStringLiteral("サス!"));
+}
+
+// A word wider than the 40-pixel box breaks inside it: every line lies
+// within the box, none shows only the middle of the word.
+TEST_F(NameDisplayTest, LongWordsWrapInsideTheBox)
+{
+    Host view(false);
+    view.resize(1190, 664);
+    CChanNameDisp d;
+    d.SetNumber(1);
+    d.SetParentWnd(&view);
+    d.CreateEdit(40, 582, 40, 79);
+    view.show();
+    CMyEdit* e = d.GetEdit();
+    for (const char* text : {"ABCDEFGHIJKLMNOP", "2147483647", "Sus L ABCDEFGHIJKLMNOP"}) {
+        SCOPED_TRACE(text);
+        d.ShowName(QString::fromUtf8(text));
+        const QTextBlock block = e->document()->firstBlock();
+        e->document()->documentLayout()->blockBoundingRect(block);  // lays the block out
+        const QTextLayout* layout = block.layout();
+        ASSERT_NE(layout, nullptr);
+        EXPECT_GE(layout->lineCount(), 2);
+        const int width = e->viewport()->width();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            EXPECT_GE(line.x(), 0.0) << "line " << i;
+            EXPECT_LE(line.x() + line.naturalTextWidth(), width) << "line " << i;
+        }
+    }
+}
+
+// The selection shows only while the box has the focus; it is kept.
+TEST_F(NameDisplayTest, BoxesWithoutFocusHideTheirSelection)
+{
+    Host view(false);
+    view.resize(300, 200);
+    CMyEdit box(&view);
+    box.setGeometry(10, 10, 120, 80);
+    QWidget other(&view);
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.setGeometry(150, 10, 20, 20);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    box.ShowText(QStringLiteral("Front"));
+    box.selectAll();
+    const QColor highlight = box.palette().color(QPalette::Active, QPalette::Highlight);
+    auto highlighted = [&] {
+        const QImage img = box.grab().toImage();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y) == highlight)
+                    return true;
+        return false;
+    };
+    box.setFocus();
+    ASSERT_TRUE(box.hasFocus());
+    EXPECT_TRUE(highlighted());
+    other.setFocus();
+    ASSERT_FALSE(box.hasFocus());
+    EXPECT_FALSE(highlighted());
+    EXPECT_EQ(box.textCursor().selectedText(), QStringLiteral("Front"));
 }
 
 TEST_F(NameDisplayTest, EveryTextChangeReportsToTheRightHost)

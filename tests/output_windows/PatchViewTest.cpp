@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <climits>
 #include <memory>
@@ -207,7 +209,7 @@ TEST_F(PatchViewTest, TypingRepatchesAtEveryKey)
         {"digits beyond 32 bits saturate",
          42, false, {{"99999999999", INT_MAX, "", 0}}, "2147483647", true},
         {"the same number retyped changes nothing", 8, true, {{"8", 8, "8", 80}}, "8", false},
-        {"text that is no number reads as 0", 43, false, {{"x", 0, "", 0}}, "", false},
+        {"text that is no number reads as 0", 9, true, {{"x", 0, "0", 0}}, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,6 +236,22 @@ TEST_F(PatchViewTest, TypingRepatchesAtEveryKey)
         EXPECT_EQ(m_pDoc->m_arrDimmers[1]->GetChannel(), 1);
         EXPECT_EQ(ListsHolding(1), "1");
     }
+}
+
+// A box is 30 pixels wide: a number longer than that wraps inside it, and a
+// box the operator has left shows the number's first digits, not its last.
+TEST_F(PatchViewTest, ALeftBoxShowsTheStartOfALongNumber)
+{
+    Focus(42);
+    QTest::keyClicks(Box(42), QStringLiteral("2147483647"));
+    Focus(43);
+    CMyEdit* box = Box(42);
+    const QTextLayout* layout = box->document()->firstBlock().layout();
+    ASSERT_NE(layout, nullptr);
+    ASSERT_GE(layout->lineCount(), 2);  // more digits than fit on one line
+    const int firstLine = layout->lineAt(0).textLength();
+    const int shown = box->cursorForPosition(QPoint(box->viewport()->width() / 2, 2)).position();
+    EXPECT_LT(shown, firstLine) << "the box shows the digits from " << shown;
 }
 
 TEST_F(PatchViewTest, RepatchReachesEveryConsoleOfTheShow)
