@@ -248,30 +248,61 @@ TEST_F(MonViewTest, NoDocumentOpensNothingAndPaintsNothing)
 }
 
 // Painting while the refresh thread adds and drops interfaces: each paint
-// reads the list and the frames under the list's lock, so a record that is
-// being discarded is never read (ASan and ThreadSanitizer runs check this).
+// reads the list and the frames under the list's lock, so it shows either
+// no interface or one whole frame that carries every level written so far
+// (a new interface starts from the levels) - never a frame half dropped or
+// half filled. ASan and ThreadSanitizer runs check the memory side.
 TEST_F(MonViewTest, PaintsSafelyWhileTheRefreshAddsAndDropsDevices)
 {
     Bus().SetDeviceCount(2);
     UINT nTimer = DmxStartRefresh();
     ASSERT_NE(nTimer, 0u);
+    // Each drop waits for the interfaces to be back, so the list changes at
+    // every tick of the refresh: found, dropped, found again.
     std::atomic<bool> bStop{false};
     std::thread churn([&] {
-        for (int i = 0; i < 200 && !bStop.load(); ++i) {
-            DmxRequestDrop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        while (!bStop.load()) {
+            if (DmxDeviceCount() > 0)
+                DmxRequestDrop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
+    auto layout = [](const BYTE* pOut) {
+        static const BYTE byNone[DRMX_FRAME_SIZE] = {};
+        QImage img(CMonView::CX_SCROLL, CMonView::CY_SCROLL, QImage::Format_RGB32);
+        QPainter painter(&img);
+        CDC dc(&painter);
+        CMonView::DrawLayout(&dc, pOut, byNone);
+        return img;
+    };
+    BYTE byLevels[DRMX_FRAME_SIZE] = {};
+    const QImage none = layout(byLevels);
     CMonView view(&m_doc);
-    for (int i = 0; i < 60; ++i) {
-        DmxWriteSlot(1 + i % 512, static_cast<BYTE>(i));
-        Render(view);
+    int nWithDevice = 0, nWithout = 0;
+    // Until both have been painted several times (a bound only for a refresh
+    // that never runs).
+    for (int i = 0; i < 100000 && (nWithDevice < 5 || nWithout < 5); ++i) {
+        const int a = 1 + i % 512;
+        const BYTE v = static_cast<BYTE>(1 + i % 255);
+        DmxWriteSlot(a, v);
+        byLevels[a] = v;
+        const QImage img = Render(view);
+        if (img == none) {
+            ++nWithout;
+            continue;
+        }
+        ++nWithDevice;
+        if (img != layout(byLevels)) {
+            ADD_FAILURE() << "paint " << i << " shows a frame without the levels written";
+            break;
+        }
     }
     bStop = true;
     churn.join();
     DmxShutdown(nTimer, {});
     EXPECT_EQ(nTimer, 0u);
-    EXPECT_EQ(DmxDeviceCount(), 0);
+    EXPECT_GE(nWithDevice, 5);
+    EXPECT_GE(nWithout, 5);
 }
 
 // The monitor paints from layers made once; the pixels must be those of
