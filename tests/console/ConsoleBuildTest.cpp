@@ -88,7 +88,6 @@ TEST_F(ConsoleFixture, PaintingPutsEveryPartInItsPlace)
         CDC dc(&p);
         C().Draw(&dc);
     }
-    img.save(QStringLiteral("console-desk.png"));
     auto at = [&](int x, int y) { return img.pixel(x, y); };
     const QRgb bg = qRgb(63, 63, 63);
     // Cross-fader panel (1071, 51)-(1159, 223), edges exclusive.

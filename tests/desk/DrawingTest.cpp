@@ -7,7 +7,6 @@
 #include "desk/CChanModule.h"
 #include "desk/CVudFader.h"
 
-#include <QDir>
 #include <QPainter>
 
 namespace {
@@ -230,44 +229,6 @@ TEST_F(DrawingTest, StripCaptionsNumberBoxAndValues)
     EXPECT_GT(black, 0);
     EXPECT_FALSE(KnobAt(v, 132, 206, 299 - 72 - 8));
     EXPECT_TRUE(KnobAt(v, 132, 206, 475 + 72 - 8));  // row 1 does not show values
-}
-
-// Renders one strip, the lamps and the cross-fader into a PNG when
-// KALVO_RENDER_DIR names a folder, for looking at by eye.
-TEST_F(DrawingTest, RenderPreview)
-{
-    const QByteArray dir = qgetenv("KALVO_RENDER_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set KALVO_RENDER_DIR to write desk-preview.png";
-    StripRig s;
-    s.faders[0].SetLevel(200);
-    s.faders[1].SetLevel(90);
-    s.faders[2].SetLevel(30);
-    s.faders[1].SetGrabbed(true, 0, 0);
-    s.strip.SetLevel(200);
-    CrossRig rig;
-    rig.cross.SetLinked(true);
-    rig.levers[0].m_nLevel = 180;
-    rig.levers[1].m_nLevel = 60;
-    rig.levers[0].SelectRow(1);
-    rig.levers[1].SelectRow(1);
-    rig.levers[1].SelectRow(2);
-    QImage image(1190, 664, QImage::Format_RGB32);
-    image.fill(QColor(63, 63, 63));
-    {
-        QPainter p(&image);
-        CDC dc(&p);
-        dc.FillSolidRect(s.lvDisp.GetRect(), RGB(0, 0, 0));
-        s.strip.Draw(&dc);
-        for (int r = 1; r <= 3; ++r)
-            for (auto& lamp : rig.lamps[r])
-                lamp.Draw(&dc);
-        for (auto& column : rig.buttons)
-            for (auto& b : column)
-                b.Draw(&dc);
-        rig.cross.Draw(&dc);
-    }
-    ASSERT_TRUE(image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("desk-preview.png"))));
 }
 
 }  // namespace
