@@ -99,29 +99,4 @@ struct CrossRig
                 b.ResetState();
         view.ClearInvalidations();
     }
-
-    // What the console does per pointer move for every lever in hand.
-    void Move(int y)
-    {
-        for (CCross1Fader& lever : levers) {
-            if (!lever.IsGrabbed() && !lever.IsFollowing())
-                continue;
-            CRect before;
-            cross.GetLinkRect(before);
-            lever.DragTo(0, y);
-            cross.InvalidateLink(before);
-            lever.SelectRow(lever.GetSelectedRow());
-        }
-    }
-    void Release()
-    {
-        for (CCross1Fader& lever : levers) {
-            if (lever.IsGrabbed())
-                lever.SetGrabbed(false, 0, 0);
-            if (lever.IsFollowing())
-                lever.SetFollowing(false, 0, 0);
-        }
-    }
-    int A() { return levers[0].GetLevel(); }
-    int B() { return levers[1].GetLevel(); }
 };

@@ -161,7 +161,7 @@ TEST_F(DrawingTest, CrossFaderLinkBarAndFollowerLook)
     EXPECT_NE(c.At(1113, 430), bar);
     EXPECT_NE(c.At(1116, 430), bar);
 
-    rig.Release();
+    rig.levers[0].SetGrabbed(false, 0, 0);  // A lets go, B stops following
     rig.cross.SetLinked(false);
     Canvas u;
     u.Paint([&](CDC* dc) { rig.cross.Draw(dc); });
