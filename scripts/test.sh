@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds, and runs every test: all suites under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and the suites that the
-# refresh thread touches once more under ThreadSanitizer.
+# Installs what the tests need, builds, and runs every test: all suites in the
+# Release build that users run, all suites again under AddressSanitizer +
+# UndefinedBehaviorSanitizer, and the suites that the refresh thread touches
+# once more under ThreadSanitizer. The suites run two at a time, as they must
+# pass side by side (tests that bind the fixed protocol ports take a lock).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
+parallel=2
+started=$(date +%s)
+
+cmake -S "$root" -B "$root/build/rel" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build/rel" -j "$jobs"
 
 cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVO_SANITIZE=address >/dev/null
 cmake --build "$root/build/asan" -j "$jobs"
@@ -21,6 +28,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions="$root/tests/lsan.supp"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
+# First the build users run: a test that passes only with the sanitizers'
+# slower timing is a fault.
+echo "== Release: every suite =="
+(cd "$root/build/rel" && ctest --output-on-failure -j "$parallel" --timeout 900)
+
 echo "== ThreadSanitizer: refresh, device list and library =="
 (cd "$root/build/tsan" && ctest --output-on-failure -L '^(output|drmx)$' -LE integration --timeout 600)
 # The monitor window reads the device list while the refresh adds and drops
@@ -30,4 +42,5 @@ echo "== Fuzzing the show-file reader (20 s) =="
 "$root/scripts/fuzz.sh" 20
 # Last, so that the run ends with the suite's own summary line.
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every suite =="
-(cd "$root/build/asan" && ctest --output-on-failure --timeout 900)
+echo "(built and run in $(( ($(date +%s) - started) / 60 )) min so far)"
+(cd "$root/build/asan" && ctest --output-on-failure -j "$parallel" --timeout 900)
