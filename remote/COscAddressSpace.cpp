@@ -1,0 +1,106 @@
+#include "remote/COscAddressSpace.h"
+
+#include <lo/lo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+bool COscAddressSpace::Number(const char* pszTypes, lo_arg** ppArgs, int nArgs, double& fValue, bool& bFloat)
+{
+    if (nArgs < 1 || !pszTypes || !ppArgs)
+        return false;
+    bFloat = false;
+    switch (pszTypes[0]) {
+    case LO_INT32: fValue = ppArgs[0]->i; break;
+    case LO_INT64: fValue = static_cast<double>(ppArgs[0]->h); break;
+    case LO_FLOAT: fValue = ppArgs[0]->f; bFloat = true; break;
+    case LO_DOUBLE: fValue = ppArgs[0]->d; bFloat = true; break;
+    case LO_TRUE: fValue = 1; break;
+    case LO_FALSE: fValue = 0; break;
+    default: return false;
+    }
+    return std::isfinite(fValue);
+}
+
+COscRequest COscAddressSpace::Parse(const char* pszPath, const char* pszTypes, lo_arg** ppArgs, int nArgs)
+{
+    COscRequest req;
+    const std::size_t nPrefix = std::strlen(kPrefix);
+    if (!pszPath || std::strncmp(pszPath, kPrefix, nPrefix) != 0)
+        return req;
+    const char* pszRest = pszPath + nPrefix;
+    if (std::strcmp(pszRest, "refresh") == 0) {
+        req.m_nKind = COscRequest::REFRESH;
+        return req;
+    }
+    if (std::strcmp(pszRest, "unsubscribe") == 0) {
+        req.m_nKind = COscRequest::UNSUBSCRIBE;
+        return req;
+    }
+    double fValue = 0;
+    bool bFloat = false;
+    const bool bNumber = Number(pszTypes, ppArgs, nArgs, fValue, bFloat);
+    if (std::strcmp(pszRest, "subscribe") == 0) {
+        if (nArgs == 0) {
+            req.m_nKind = COscRequest::SUBSCRIBE;
+        } else if (bNumber && !bFloat && fValue >= 1 && fValue <= 65535) {
+            req.m_nKind = COscRequest::SUBSCRIBE;
+            req.m_nPort = static_cast<int>(fValue);
+        }
+        return req;
+    }
+
+    const CRemoteControl control = CRemoteControl::FromText(QString::fromLatin1(pszRest));
+    // Row buttons are a MIDI mapping's target; OSC chooses the row by number.
+    if (!control.IsValid() || control.m_nKind == CRemoteControl::ROW_BUTTON)
+        return req;
+    req.m_command.m_control = control;
+    if (control.m_nKind == CRemoteControl::GO) {
+        // A press: no argument or a non-zero one. Zero is the release.
+        if (nArgs == 0)
+            req.m_nKind = COscRequest::COMMAND;
+        else if (bNumber)
+            req.m_nKind = fValue != 0 ? COscRequest::COMMAND : COscRequest::NOTHING;
+        req.m_command.m_nValue = 1;
+        return req;
+    }
+    if (!bNumber)
+        return req;
+    switch (control.m_nKind) {
+    case CRemoteControl::FADER:
+    case CRemoteControl::LEVER:
+    case CRemoteControl::MASTER: {
+        // Clamped first: a huge float has no rounding.
+        const double fLevel = bFloat ? std::round(std::clamp(fValue, 0.0, 1.0) * 255.0) : fValue;
+        req.m_command.m_nValue = static_cast<int>(std::clamp(fLevel, 0.0, 255.0));
+        break;
+    }
+    case CRemoteControl::LEVER_ROW:
+        // A choice, not a level: only the four rows themselves.
+        if (fValue != std::floor(fValue) || fValue < 0 || fValue > CRemoteControl::kRows)
+            return req;
+        req.m_command.m_nValue = static_cast<int>(fValue);
+        break;
+    case CRemoteControl::LINK:
+    case CRemoteControl::BLACKOUT:
+        req.m_command.m_nValue = bFloat ? (fValue >= 0.5 ? 1 : 0) : (fValue != 0 ? 1 : 0);
+        break;
+    case CRemoteControl::FADE_TIME: {
+        // Seconds in steps of 0.1; a time the desk cannot take is refused.
+        const double fTenths = std::round(fValue * 10.0);
+        if (fTenths < 0 || fTenths > 999)
+            return req;
+        req.m_command.m_nValue = static_cast<int>(fTenths);
+        break;
+    }
+    default: return req;
+    }
+    req.m_nKind = COscRequest::COMMAND;
+    return req;
+}
+
+QByteArray COscAddressSpace::AddressOf(const CRemoteControl& control)
+{
+    return QByteArray(kPrefix) + control.ToText().toLatin1();
+}
