@@ -43,6 +43,7 @@ CCommandLine CCommandLine::Parse(const QStringList& arrArgs)
     CCommandLine line;
     QStringList arrRest = arrArgs;
     line.m_arrDevices = CDrMXConfig::TakeDeviceArguments(arrRest, &line.m_arrErrors);
+    line.m_remote = CRemoteOptions::TakeArguments(arrRest, &line.m_arrErrors);
     for (int i = 1; i < arrRest.size();) {
         const QString& strArg = arrRest[i];
         if (strArg == QLatin1String("--")) {
@@ -75,10 +76,11 @@ CCommandLine CCommandLine::Parse(const QStringList& arrArgs)
 
 QString CCommandLine::Usage(bool bDevices)
 {
-    QString strUsage = tr("使い方: kalvo-cf [--dmx DEVICE ...] [--] [SHOW.kalvo]\n\n"
+    QString strUsage = tr("使い方: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--midi DEVICE ...] [--] [SHOW.kalvo]\n\n"
                           "  --help, -h     この説明を表示して終了します\n"
                           "  --version      バージョンを表示して終了します\n"
-                          "  --             これより後はすべてファイル名です (\"-\" で始まる名前も)\n");
+                          "  --             これより後はすべてファイル名です (\"-\" で始まる名前も)\n") +
+                       CRemoteOptions::HelpText();
     if (bDevices)
         strUsage += CDrMXConfig::HelpText();
     else

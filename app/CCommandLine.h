@@ -1,8 +1,10 @@
 #pragma once
-// The program's command line: the DMX devices, the show to open, and the
+// The program's command line: the DMX devices, OSC and MIDI, the show to open, and the
 // options that answer at once (help, version) or end the program with the
 // usage (an option the program does not know). Read before the window system
 // is touched, so that these answers need no display.
+#include "remote/CRemoteOptions.h"
+
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,7 @@ public:
     Action m_action = Action::Run;
     QStringList m_arrDevices;  // as --dmx gave them, else the stored list, else the default
     QStringList m_arrFiles;
+    CRemoteOptions m_remote;   // --osc and --midi
     QStringList m_arrErrors;   // usable options with a fault (a --dmx without a device)
     QString m_strBadOption;    // the first unknown option
 };

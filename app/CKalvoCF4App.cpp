@@ -4,8 +4,11 @@
 #include "app/CDmxSettingsDlg.h"
 #include "app/CKalvoCFView.h"
 #include "app/CMainFrame.h"
+#include "app/CMidiMappingDlg.h"
+#include "app/COscSettingsDlg.h"
 #include "app/CQuickHelpDlg.h"
 #include "app/CXdgFileType.h"
+#include "remote/CRemoteHub.h"
 #include "show/CKalvoCFDoc.h"
 
 #include <QCoreApplication>
@@ -15,6 +18,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+
+#include <cstdio>
 
 namespace {
 
@@ -91,6 +96,7 @@ bool CKalvoCF4App::InitInstance(const QStringList& arrArgs)
     }
     m_pFrame->UpdateCaption(m_pDoc->GetTitle());
     InitialUpdate();
+    StartRemote();
     m_pFrame->show();
     m_pFrame->activateWindow();
     return true;
@@ -100,6 +106,28 @@ void CKalvoCF4App::InitialUpdate()
 {
     if (CKalvoCFView* pView = GetView())
         pView->OnInitialUpdate();
+}
+
+void CKalvoCF4App::StartRemote()
+{
+    CKalvoCFView* pView = GetView();
+    if (!pView || m_pRemote)
+        return;
+    // The view owns the hub: it goes with the desk and its control layer.
+    m_pRemote = new CRemoteHub(pView->GetControl(), pView);
+    m_pRemote->LoadMappings();
+    const CRemoteOptions saved = CRemoteOptions::FromSettings();
+    const QString strOsc = m_remoteOptions.m_bOscGiven ? m_remoteOptions.m_strOsc : saved.m_strOsc;
+    const QStringList arrMidi = m_remoteOptions.m_bMidiGiven ? m_remoteOptions.m_arrMidi : saved.m_arrMidi;
+    // A start-up failure is said and the desk runs on without that input.
+    QString strError;
+    if (!strOsc.isEmpty() && !m_pRemote->StartOsc(strOsc, &strError))
+        std::fprintf(stderr, "kalvo-cf: %s\n", strError.toLocal8Bit().constData());
+    for (const QString& strDevice : arrMidi) {
+        strError.clear();
+        if (!m_pRemote->AddMidiDevice(strDevice, &strError))
+            std::fprintf(stderr, "kalvo-cf: %s\n", strError.toLocal8Bit().constData());
+    }
 }
 
 void CKalvoCF4App::OnCommand(int nId)
@@ -121,6 +149,8 @@ void CKalvoCF4App::OnCommand(int nId)
     case CMainFrame::ID_APP_ABOUT: OnAppAbout(); break;
     case CMainFrame::ID_HELP_QUICK: OnHelpQuick(); break;
     case CMainFrame::ID_TOOLS_DMX: OnToolsDmx(); break;
+    case CMainFrame::ID_TOOLS_OSC: OnToolsOsc(); break;
+    case CMainFrame::ID_TOOLS_MIDI: OnToolsMidi(); break;
     case CMainFrame::ID_EDIT_CUT: if (pView) pView->OnEditCut(); break;
     case CMainFrame::ID_EDIT_COPY: if (pView) pView->OnEditCopy(); break;
     case CMainFrame::ID_EDIT_PASTE: if (pView) pView->OnEditPaste(); break;
@@ -257,6 +287,25 @@ void CKalvoCF4App::OnToolsDmx()
 {
     CDmxSettingsDlg dlg(m_pFrame);
     m_fnRunDialog(dlg);
+}
+
+void CKalvoCF4App::OnToolsOsc()
+{
+    COscSettingsDlg dlg(m_pRemote, m_pFrame);
+    m_fnRunDialog(dlg);
+}
+
+void CKalvoCF4App::OnToolsMidi()
+{
+    // Modeless: the operator clicks desk controls while it is open.
+    if (!m_pMidiDlg) {
+        CKalvoCFView* pView = GetView();
+        m_pMidiDlg = new CMidiMappingDlg(m_pRemote, pView ? pView->viewport() : nullptr, m_pFrame);
+        m_pMidiDlg->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_pMidiDlg->show();
+    m_pMidiDlg->raise();
+    m_pMidiDlg->activateWindow();
 }
 
 // ---- recent files ------------------------------------------------------------------

@@ -3,6 +3,9 @@
 // command line), the File and Help commands, the save question and the
 // recent-file list.
 #include "app/CKalvoCFDocTemplate.h"
+#include "app/CMidiMappingDlg.h"
+#include "remote/CRemoteHub.h"
+#include "remote/CRemoteOptions.h"
 
 #include <QDialogButtonBox>
 #include <QObject>
@@ -43,6 +46,14 @@ public:
     void OnAppAbout();
     void OnHelpQuick();
     void OnToolsDmx();
+    void OnToolsOsc();
+    void OnToolsMidi();
+
+    // OSC and MIDI asked for on the command line; what is not given there
+    // comes from the settings. Set before InitInstance.
+    void SetRemoteOptions(const CRemoteOptions& options) { m_remoteOptions = options; }
+    // The remote inputs of the desk (null before InitInstance).
+    CRemoteHub* GetRemote() const { return m_pRemote; }
 
     // Asks whether to save a modified show. False when the operator cancels
     // or the save fails: whatever was to happen next must not.
@@ -68,9 +79,13 @@ private:
     void LoadRecentFiles();
     void SaveRecentFiles() const;
     void InitialUpdate();
+    void StartRemote();
 
     CKalvoCFDocTemplate m_template;
     std::unique_ptr<CKalvoCFDoc> m_pDoc;
     QPointer<CMainFrame> m_pFrame;
     QStringList m_arrRecent;
+    CRemoteOptions m_remoteOptions;
+    QPointer<CRemoteHub> m_pRemote;
+    QPointer<CMidiMappingDlg> m_pMidiDlg;
 };

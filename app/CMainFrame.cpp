@@ -85,6 +85,8 @@ void CMainFrame::CreateMenus()
     AddCommand(pTools, QStringLiteral("パッチ(&P)..."), ID_TOOLS_PATCH);
     AddCommand(pTools, QStringLiteral("モニタ(&M)..."), ID_TOOLS_MONITOR);
     AddCommand(pTools, QStringLiteral("DMX出力設定(&D)..."), ID_TOOLS_DMX);
+    AddCommand(pTools, tr("OSC設定(&O)..."), ID_TOOLS_OSC);
+    AddCommand(pTools, tr("MIDIマッピング(&I)..."), ID_TOOLS_MIDI);
 
     QMenu* pHelp = pBar->addMenu(QStringLiteral("ヘルプ(&H)"));
     AddCommand(pHelp, QStringLiteral("クイックヘルプ(&H)..."), ID_HELP_QUICK);

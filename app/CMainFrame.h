@@ -36,6 +36,8 @@ public:
         ID_TOOLS_MONITOR = 32774,
         ID_HELP_QUICK = 32778,
         ID_TOOLS_DMX = 32776,
+        ID_TOOLS_OSC = 32780,
+        ID_TOOLS_MIDI = 32781,
     };
 
     explicit CMainFrame(CKalvoCF4App* pApp);

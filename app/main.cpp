@@ -41,6 +41,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kalvo-cf: %s\n", strError.toLocal8Bit().constData());
 
     CKalvoCF4App theApp;
+    theApp.SetRemoteOptions(line.m_remote);
     if (!theApp.InitInstance(line.m_arrFiles))
         return 1;
     return CDeskApplication::exec();

@@ -1,0 +1,247 @@
+#include "remote/CRemoteHub.h"
+
+#include "console/CVudConsole.h"
+#include "control/CDeskControl.h"
+#include "desk/CCross1Fader.h"
+#include "desk/CVud.h"
+#include "desk/CVudButton.h"
+#include "desk/CVudFader.h"
+#include "remote/CMidiDevice.h"
+
+#include <QSettings>
+
+namespace {
+
+QSettings appSettings() { return QSettings(QStringLiteral("Kalvo Project"), QStringLiteral("Kalvo CF")); }
+
+// A change the control layer reports, as the remote inputs name it.
+CRemoteCommand commandOf(const CDeskControl::Change& change)
+{
+    switch (change.nKind) {
+    case CDeskControl::Change::FADER: return {CRemoteControl::Fader(change.nIndex, change.nChannel), change.nValue};
+    case CDeskControl::Change::LEVER: return {CRemoteControl::Lever(change.nIndex), change.nValue};
+    case CDeskControl::Change::ROW: return {CRemoteControl::LeverRow(change.nIndex), change.nValue};
+    case CDeskControl::Change::LINK: return {CRemoteControl::Of(CRemoteControl::LINK), change.nValue};
+    case CDeskControl::Change::MASTER: return {CRemoteControl::Of(CRemoteControl::MASTER), change.nValue};
+    case CDeskControl::Change::BLACKOUT: return {CRemoteControl::Of(CRemoteControl::BLACKOUT), change.nValue};
+    case CDeskControl::Change::FADE_TIME: return {CRemoteControl::Of(CRemoteControl::FADE_TIME), change.nValue};
+    case CDeskControl::Change::FADE:
+        // A GO button's lamp: lit while the fade runs.
+        return {CRemoteControl::Of(CRemoteControl::GO), change.nIndex == CGoFade::RUNNING ? 1 : 0};
+    }
+    return {};
+}
+
+}  // namespace
+
+CRemoteHub::CRemoteHub(CDeskControl* pControl, QObject* pParent)
+    : QObject(pParent), m_pControl(pControl), m_pAlive(std::make_shared<CRemoteHub*>(this))
+{
+    m_osc.m_fnCommand = [this](const CRemoteCommand& cmd) { Apply(cmd); };
+    m_osc.m_fnState = [this] { return State(); };
+    connect(&m_osc, &COscServer::clientsChanged, this, &CRemoteHub::statusChanged);
+    m_router.m_fnDeskValue = [this](const CRemoteControl& control) { return Value(control); };
+    m_router.m_fnLearned = [this](const CMidiMapping& mapping) {
+        QSettings settings = appSettings();
+        CMidiMapping::Save(settings, m_router.Mappings());
+        // The hardware shows the desk at once.
+        Feedback(mapping.m_target, Value(mapping.m_target.m_nKind == CRemoteControl::ROW_BUTTON
+                                             ? CRemoteControl::LeverRow(mapping.m_target.LeverIndex())
+                                             : mapping.m_target));
+        emit learned(mapping);
+    };
+    if (m_pControl) {
+        std::weak_ptr<CRemoteHub*> alive = m_pAlive;
+        m_pControl->AddListener([alive](const CDeskControl::Change& change) {
+            if (auto p = alive.lock()) {
+                const CRemoteCommand cmd = commandOf(change);
+                if (!cmd.m_control.IsValid())
+                    return;
+                if (cmd.m_control.m_nKind != CRemoteControl::GO)
+                    (*p)->m_osc.NotifyChanged(cmd.m_control, cmd.m_nValue);
+                (*p)->Feedback(cmd.m_control, cmd.m_nValue);
+            }
+        });
+    }
+}
+
+CRemoteHub::~CRemoteHub()
+{
+    // The listener stays with the control layer (which may be gone already)
+    // and does nothing from now on.
+    m_pAlive.reset();
+    m_osc.Stop();
+    qDeleteAll(m_devices);
+}
+
+bool CRemoteHub::StartOsc(const QString& strWhere, QString* pError)
+{
+    const bool bOk = m_osc.Start(strWhere, pError);
+    emit statusChanged();
+    return bOk;
+}
+
+void CRemoteHub::StopOsc()
+{
+    m_osc.Stop();
+    emit statusChanged();
+}
+
+bool CRemoteHub::AddMidiDevice(const QString& strPath, QString* pError)
+{
+    for (CMidiDevice* pDevice : m_devices)
+        if (pDevice->Path() == strPath)
+            return pDevice->IsOpen();
+    auto* pDevice = new CMidiDevice(strPath, this);
+    pDevice->m_fnMessage = [this](const CMidiMessage& msg) { OnMidi(msg); };
+    connect(pDevice, &CMidiDevice::openChanged, this, [this, pDevice](bool bOpen) {
+        if (bOpen) {
+            // A device that (re)appears shows the desk as it stands.
+            for (const CRemoteCommand& cmd : State())
+                pDevice->Write(m_router.DeskChanged(cmd.m_control, cmd.m_nValue));
+        }
+        emit statusChanged();
+    });
+    m_devices.append(pDevice);
+    const bool bOk = pDevice->Open(pError);
+    emit statusChanged();
+    return bOk;
+}
+
+void CRemoteHub::RemoveMidiDevice(const QString& strPath)
+{
+    for (int i = 0; i < m_devices.size(); ++i) {
+        if (m_devices.at(i)->Path() == strPath) {
+            delete m_devices.takeAt(i);
+            emit statusChanged();
+            return;
+        }
+    }
+}
+
+QStringList CRemoteHub::MidiDevices() const
+{
+    QStringList arr;
+    for (const CMidiDevice* pDevice : m_devices)
+        arr.append(pDevice->Path());
+    return arr;
+}
+
+void CRemoteHub::LoadMappings()
+{
+    QSettings settings = appSettings();
+    m_router.SetMappings(CMidiMapping::Load(settings));
+}
+
+void CRemoteHub::RemoveMapping(int nIndex)
+{
+    m_router.RemoveMapping(nIndex);
+    QSettings settings = appSettings();
+    CMidiMapping::Save(settings, m_router.Mappings());
+}
+
+void CRemoteHub::OnMidi(const CMidiMessage& msg)
+{
+    for (const CRemoteCommand& cmd : m_router.Receive(msg))
+        Apply(cmd);
+}
+
+void CRemoteHub::Feedback(const CRemoteControl& control, int nValue)
+{
+    if (m_devices.isEmpty())
+        return;
+    const std::vector<CMidiMessage> msgs = m_router.DeskChanged(control, nValue);
+    if (msgs.empty())
+        return;
+    for (CMidiDevice* pDevice : m_devices)
+        pDevice->Write(msgs);
+}
+
+void CRemoteHub::Apply(const CRemoteCommand& cmd)
+{
+    if (!m_pControl)
+        return;
+    const CRemoteControl& c = cmd.m_control;
+    switch (c.m_nKind) {
+    case CRemoteControl::FADER: m_pControl->SetFader(c.Row(), c.Channel(), cmd.m_nValue); break;
+    case CRemoteControl::LEVER: m_pControl->SetLever(c.LeverIndex(), cmd.m_nValue); break;
+    case CRemoteControl::LEVER_ROW: m_pControl->SelectRow(c.LeverIndex(), cmd.m_nValue); break;
+    case CRemoteControl::ROW_BUTTON: m_pControl->SelectRow(c.LeverIndex(), c.Row()); break;
+    case CRemoteControl::LINK: m_pControl->SetLinked(cmd.m_nValue != 0); break;
+    case CRemoteControl::MASTER: m_pControl->SetMaster(cmd.m_nValue); break;
+    case CRemoteControl::BLACKOUT: m_pControl->SetBlackout(cmd.m_nValue != 0); break;
+    case CRemoteControl::GO: m_pControl->Go(); break;
+    case CRemoteControl::FADE_TIME: m_pControl->SetFadeTime(cmd.m_nValue); break;
+    case CRemoteControl::NONE: break;
+    }
+}
+
+int CRemoteHub::Value(const CRemoteControl& control) const
+{
+    if (!m_pControl)
+        return 0;
+    switch (control.m_nKind) {
+    case CRemoteControl::FADER: return m_pControl->GetFader(control.Row(), control.Channel());
+    case CRemoteControl::LEVER: return m_pControl->GetLever(control.LeverIndex());
+    case CRemoteControl::LEVER_ROW: return m_pControl->GetSelectedRow(control.LeverIndex());
+    case CRemoteControl::ROW_BUTTON:
+        return m_pControl->GetSelectedRow(control.LeverIndex()) == control.Row() ? 1 : 0;
+    case CRemoteControl::LINK: return m_pControl->IsLinked() ? 1 : 0;
+    case CRemoteControl::MASTER: return m_pControl->GetMaster();
+    case CRemoteControl::BLACKOUT: return m_pControl->IsBlackout() ? 1 : 0;
+    case CRemoteControl::GO: return m_pControl->GetFadeState() == CGoFade::RUNNING ? 1 : 0;
+    case CRemoteControl::FADE_TIME: return m_pControl->GetFadeTime();
+    case CRemoteControl::NONE: break;
+    }
+    return 0;
+}
+
+QList<CRemoteCommand> CRemoteHub::State() const
+{
+    QList<CRemoteCommand> list;
+    for (int r = 1; r <= CRemoteControl::kRows; ++r)
+        for (int c = 1; c <= CRemoteControl::kChannels; ++c)
+            list.append({CRemoteControl::Fader(r, c), Value(CRemoteControl::Fader(r, c))});
+    for (int n = 0; n <= 1; ++n) {
+        list.append({CRemoteControl::Lever(n), Value(CRemoteControl::Lever(n))});
+        list.append({CRemoteControl::LeverRow(n), Value(CRemoteControl::LeverRow(n))});
+    }
+    for (auto kind : {CRemoteControl::LINK, CRemoteControl::MASTER, CRemoteControl::BLACKOUT, CRemoteControl::FADE_TIME})
+        list.append({CRemoteControl::Of(kind), Value(CRemoteControl::Of(kind))});
+    return list;
+}
+
+CRemoteControl CRemoteHub::ControlAt(int x, int y) const
+{
+    CVudConsole* pConsole = m_pControl ? m_pControl->GetConsole() : nullptr;
+    if (!pConsole)
+        return {};
+    const CPoint pt(x, y);
+    CRect rc;
+    for (CVudFader* pFader : pConsole->m_aFaders) {
+        if (pFader->GetKnobRect(rc).PtInRect(pt)) {
+            const CVud* pRow = pFader->GetRow();
+            return CRemoteControl::Fader(pRow ? pRow->GetNumber() : 0, pFader->GetChannel());
+        }
+    }
+    for (CCross1Fader* pLever : pConsole->m_aLevers)
+        if (pLever->GetKnobRect(rc).PtInRect(pt))
+            return CRemoteControl::Lever(pLever->GetIndex());
+    for (CVudButton* pButton : pConsole->m_aButtons)
+        if (pButton->GetRect(rc).PtInRect(pt))
+            return CRemoteControl::RowButton(pButton->GetLeverIndex(), pButton->GetNumber());
+    return {};
+}
+
+CRemoteHub::Status CRemoteHub::GetStatus() const
+{
+    Status status;
+    status.bOscOn = m_osc.IsRunning();
+    status.strOscWhere = m_osc.Where();
+    status.nOscClients = m_osc.ClientCount();
+    status.nOscRefused = m_osc.RefusedCount();
+    status.nMidiDevices = static_cast<int>(m_devices.size());
+    for (const CMidiDevice* pDevice : m_devices)
+        status.nMidiOpen += pDevice->IsOpen() ? 1 : 0;
+    return status;
+}

@@ -1,0 +1,99 @@
+#include "remote/CRemoteOptions.h"
+
+#include "remote/COscServer.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace {
+
+QSettings appSettings() { return QSettings(QStringLiteral("Kalvo Project"), QStringLiteral("Kalvo CF")); }
+
+}  // namespace
+
+CRemoteOptions CRemoteOptions::TakeArguments(QStringList& arrArgs, QStringList* pErrors)
+{
+    CRemoteOptions options;
+    QStringList arrRest;
+    for (int i = 0; i < arrArgs.size(); ++i) {
+        const QString& strArg = arrArgs.at(i);
+        if (strArg == QLatin1String("--")) {
+            arrRest += arrArgs.mid(i);
+            break;
+        }
+        QString strName;
+        QString strValue;
+        bool bHasValue = false;
+        for (const char* pszName : {"--osc", "--midi"}) {
+            const QString strOpt = QLatin1String(pszName);
+            if (strArg == strOpt) {
+                strName = strOpt;
+                bHasValue = i + 1 < arrArgs.size();
+                if (bHasValue)
+                    strValue = arrArgs.at(++i);
+            } else if (strArg.startsWith(strOpt + QLatin1Char('='))) {
+                strName = strOpt;
+                strValue = strArg.mid(strOpt.size() + 1);
+                bHasValue = true;
+            }
+        }
+        if (strName.isEmpty()) {
+            arrRest.append(strArg);
+            continue;
+        }
+        if (!bHasValue || strValue.isEmpty()) {
+            if (pErrors)
+                *pErrors << QCoreApplication::translate("CRemoteOptions", "%1 には値が必要です").arg(strName);
+            continue;
+        }
+        if (strName == QLatin1String("--osc")) {
+            QString strHost;
+            int nPort = 0;
+            if (!COscServer::ParseWhere(strValue, strHost, nPort)) {
+                if (pErrors)
+                    *pErrors << QCoreApplication::translate("CRemoteOptions",
+                                                            "--osc %1: ポート番号か アドレス:ポート で指定してください")
+                                    .arg(strValue);
+                continue;
+            }
+            options.m_bOscGiven = true;
+            options.m_strOsc = strValue;
+        } else {
+            options.m_bMidiGiven = true;
+            if (!options.m_arrMidi.contains(strValue))
+                options.m_arrMidi.append(strValue);
+        }
+    }
+    arrArgs = arrRest;
+    return options;
+}
+
+CRemoteOptions CRemoteOptions::FromSettings()
+{
+    QSettings settings = appSettings();
+    CRemoteOptions options;
+    options.m_strOsc = settings.value(QStringLiteral("OSC/listen")).toString();
+    options.m_arrMidi = settings.value(QStringLiteral("MIDI/devices")).toStringList();
+    return options;
+}
+
+void CRemoteOptions::SaveOsc() const
+{
+    QSettings settings = appSettings();
+    settings.setValue(QStringLiteral("OSC/listen"), m_strOsc);
+}
+
+void CRemoteOptions::SaveMidi() const
+{
+    QSettings settings = appSettings();
+    settings.setValue(QStringLiteral("MIDI/devices"), m_arrMidi);
+}
+
+QString CRemoteOptions::HelpText()
+{
+    return QCoreApplication::translate(
+        "CRemoteOptions",
+        "  --osc PORT            OSC を UDP の PORT で受信する (すべてのアドレス)\n"
+        "  --osc ADDRESS:PORT    OSC を ADDRESS の PORT だけで受信する\n"
+        "  --midi DEVICE         MIDI 機器 (/dev/snd/midiC1D0, /dev/midi1 など) を使う (繰り返し可)\n");
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The remote inputs asked for on the command line and kept in the settings:
+// where OSC listens (empty = off) and the MIDI device files.
+#include <QString>
+#include <QStringList>
+
+class CRemoteOptions
+{
+public:
+    // Takes --osc WHERE / --osc=WHERE and --midi DEVICE / --midi=DEVICE
+    // (repeatable) out of arrArgs; a malformed one is reported in *pErrors.
+    static CRemoteOptions TakeArguments(QStringList& arrArgs, QStringList* pErrors);
+    // What the settings hold.
+    static CRemoteOptions FromSettings();
+    void SaveOsc() const;
+    void SaveMidi() const;
+    static QString HelpText();
+
+    bool m_bOscGiven = false;   // --osc was on the command line
+    QString m_strOsc;
+    bool m_bMidiGiven = false;  // --midi was on the command line
+    QStringList m_arrMidi;
+};
