@@ -69,6 +69,8 @@ TEST_F(MainWindow, MenusCarryTheirTextsIdsAndKeys)
                                        QStringLiteral("パッチ(&P)...=32772"),
                                        QStringLiteral("モニタ(&M)...=32774"),
                                        QStringLiteral("DMX出力設定(&D)...=32776"),
+                                       QStringLiteral("OSC設定(&O)...=32780"),
+                                       QStringLiteral("MIDIマッピング(&I)...=32781"),
                                    }));
     EXPECT_EQ(menus[3]->title(), QStringLiteral("ヘルプ(&H)"));
     EXPECT_EQ(menuTexts(menus[3]), (QStringList{
