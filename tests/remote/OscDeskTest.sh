@@ -26,18 +26,24 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 
-# Two free UDP ports on loopback: the desk's and the subscriber's.
-read -r desk_port dump_port < <(python3 -c '
-import socket
-ss = [socket.socket(socket.AF_INET, socket.SOCK_DGRAM) for _ in range(2)]
-for s in ss: s.bind(("127.0.0.1", 0))
-print(*[s.getsockname()[1] for s in ss])')
-
+free_port() {
+  python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("", 0)); print(s.getsockname()[1])'
+}
 frame=$work/frame
 python3 "$here/artnet_listen.py" 127.0.0.2 "$frame" &
 pids+=($!)
-oscdump -L "$dump_port" > "$work/dump" 2>&1 &
-pids+=($!)
+# The subscriber: a port another program may take between the choice and the
+# bind, so a few tries.
+for _ in 1 2 3 4 5; do
+  dump_port=$(free_port)
+  oscdump -L "$dump_port" > "$work/dump" 2>&1 &
+  dump_pid=$!
+  sleep 0.3
+  kill -0 "$dump_pid" 2>/dev/null && break
+done
+pids+=($dump_pid)
+kill -0 "$dump_pid" || { echo "oscdump did not start"; cat "$work/dump"; exit 1; }
+desk_port=$(free_port)
 
 send() { oscsend 127.0.0.1 "$desk_port" "$@"; }
 # Waits until dimmer $1 on the wire is $2.

@@ -1,0 +1,29 @@
+// --osc and --midi taken out of the command line.
+#include "remote/CRemoteOptions.h"
+
+#include <gtest/gtest.h>
+
+TEST(RemoteOptionsTest, OscAndMidiArguments)
+{
+    QStringList args = {"kalvo-cf", "--osc", "9000", "--midi", "/dev/midi1", "show.kalvo",
+                        "--midi=/dev/snd/midiC1D0", "--midi", "/dev/midi1", "--", "--osc"};
+    QStringList errors;
+    CRemoteOptions options = CRemoteOptions::TakeArguments(args, &errors);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(options.m_bOscGiven);
+    EXPECT_EQ(options.m_strOsc, "9000");
+    EXPECT_EQ(options.m_arrMidi, (QStringList{"/dev/midi1", "/dev/snd/midiC1D0"}));
+    // What is not ours stays, and nothing after "--" is an option.
+    EXPECT_EQ(args, (QStringList{"kalvo-cf", "show.kalvo", "--", "--osc"}));
+
+    // Malformed: said, and OSC stays as the settings have it.
+    for (const QStringList& bad : {QStringList{"kalvo-cf", "--osc", "port"}, QStringList{"kalvo-cf", "--osc"},
+                                   QStringList{"kalvo-cf", "--osc=1.2.3.4:"}, QStringList{"kalvo-cf", "--midi="}}) {
+        QStringList a = bad;
+        errors.clear();
+        options = CRemoteOptions::TakeArguments(a, &errors);
+        EXPECT_EQ(errors.size(), 1) << bad.join(' ').toStdString();
+        EXPECT_FALSE(options.m_bOscGiven);
+        EXPECT_EQ(a, QStringList{"kalvo-cf"});
+    }
+}
