@@ -232,7 +232,7 @@ TEST_F(ShowDocument, NewKeepsTheDeskAndAsksBeforeDroppingChanges)
     m_strSaveName = Path(QStringLiteral("a.kalvo"));
     ASSERT_TRUE(m_pApp->OnFileSaveAs());
     pConsole->m_aFaders[5]->SetLevel(128);
-    pConsole->m_aNameDisps[0]->ShowName(QStringLiteral("x"));  // the box reports: modified
+    pConsole->m_aNameDisps[0]->GetEdit()->SetWindowText(QStringLiteral("x"));  // a name typed: modified
     ASSERT_TRUE(Doc()->IsModified());
     const DeskState before = snapshot(Doc(), pConsole);
 
@@ -254,14 +254,14 @@ TEST_F(ShowDocument, NewKeepsTheDeskAndAsksBeforeDroppingChanges)
     EXPECT_EQ(readAll(Path(QStringLiteral("a.kalvo"))).size(), 2216);  // not saved
 
     m_answer = QDialogButtonBox::Yes;  // untitled: Save As, then New
-    pConsole->m_aNameDisps[0]->ShowName(QStringLiteral("y"));
+    pConsole->m_aNameDisps[0]->GetEdit()->SetWindowText(QStringLiteral("y"));
     m_strSaveName = Path(QStringLiteral("b.kalvo"));
     m_pApp->OnCommand(CMainFrame::ID_FILE_NEW);
     EXPECT_EQ(readAll(Path(QStringLiteral("b.kalvo"))).mid(2048, 6), QByteArray::fromHex("FFFEFF017900"));
     EXPECT_EQ(Doc()->GetTitle(), QString());
 
     // Closing the window asks too; Cancel keeps it open.
-    pConsole->m_aNameDisps[0]->ShowName(QStringLiteral("z"));
+    pConsole->m_aNameDisps[0]->GetEdit()->SetWindowText(QStringLiteral("z"));
     m_answer = QDialogButtonBox::Cancel;
     m_pApp->OnCommand(CMainFrame::ID_FILE_CLOSE);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
