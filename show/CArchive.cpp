@@ -65,6 +65,8 @@ void CArchive::WriteStringLength(CArchive& ar, qint64 nLength, bool bUnicode)
 
 void CArchive::WriteString(const QString& str)
 {
+    if (str.size() > kMaxStringLength)
+        AfxThrowArchiveException(CArchiveException::badIndex);
     WriteStringLength(*this, str.size(), true);
     // UTF-16LE code units, no terminator.
     QByteArray bytes;
@@ -81,8 +83,14 @@ void CArchive::Flush()
 {
     if (!IsStoring() || m_buf.isEmpty())
         return;
-    const qint64 nWritten = m_pDevice ? m_pDevice->write(m_buf) : -1;
-    const bool bComplete = nWritten == m_buf.size();
+    qint64 nDone = 0;
+    while (m_pDevice && nDone < m_buf.size()) {
+        const qint64 nWritten = m_pDevice->write(m_buf.constData() + nDone, m_buf.size() - nDone);
+        if (nWritten <= 0)
+            break;
+        nDone += nWritten;
+    }
+    const bool bComplete = nDone == m_buf.size();
     m_buf.clear();
     if (!bComplete)
         AfxThrowArchiveException(CArchiveException::genericException);
@@ -183,7 +191,7 @@ QString CArchive::ReadString()
     // before any memory is taken for it.
     if (nBytes > BytesLeft())
         AfxThrowArchiveException(CArchiveException::endOfFile);
-    if (n > static_cast<qint64>(std::numeric_limits<int>::max() / 2))
+    if (n > kMaxStringLength)
         AfxThrowMemoryException();
     if (n == 0)
         return QString();

@@ -3,8 +3,8 @@
 // a memory buffer), with the show file's integer and string forms.
 //
 // Reading never trusts a length from the stream: a block or string that would
-// run past the end of the device is an end-of-file failure before anything is
-// allocated.
+// run past the end of the device is an end-of-file failure, and a string above
+// kMaxStringLength a memory failure, before anything is allocated.
 #include "platform/KalvoTypes.h"
 
 #include <QByteArray>
@@ -18,6 +18,14 @@ class CArchive
 {
 public:
     enum Mode { store = 0, load = 1 };
+
+    // Longest string read or written, in UTF-16 code units: 1 Mi. A show's
+    // names are a few words in a 40-pixel box; this is far beyond any of them
+    // and beyond every length form the writer uses, yet bounds a show's 24
+    // names to 48 MiB, so a damaged or hostile length can never make the
+    // reader take gigabytes. The writer refuses longer strings, so every file
+    // it writes can be read again.
+    static constexpr qint64 kMaxStringLength = qint64(1) << 20;
 
     CArchive(QIODevice* pDevice, Mode nMode, int nBufSize = 4096);
     ~CArchive();
@@ -35,8 +43,9 @@ public:
     void WriteInt(std::int32_t n) { WriteDWord(static_cast<std::uint32_t>(n)); }
     void WriteString(const QString& str);
     static void WriteStringLength(CArchive& ar, qint64 nLength, bool bUnicode);
-    // Pushes the buffer to the device; a device that refuses raises a
-    // generic archive failure.
+    // Pushes the buffer to the device, taking short writes until the device
+    // refuses; a refusal raises a generic archive failure (the device's own
+    // error says why).
     void Flush();
 
     // Loading: every short read raises the end-of-file failure.

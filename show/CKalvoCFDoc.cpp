@@ -14,6 +14,13 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 CKalvoCFDoc::CKalvoCFDoc() = default;
 CKalvoCFDoc::~CKalvoCFDoc() = default;
@@ -116,29 +123,87 @@ void CKalvoCFDoc::Serialize(CArchive& ar)
 }
 
 namespace {
+
 QString describe(const std::exception& e)
 {
     if (const auto* pArchive = dynamic_cast<const CArchiveException*>(&e)) {
         if (pArchive->m_cause == CArchiveException::endOfFile)
             return QStringLiteral("ファイルが途中で終わっているか、壊れています。");
+        if (pArchive->m_cause == CArchiveException::badIndex)
+            return CKalvoCFDoc::tr("名前が長すぎます。1 つの名前は %1 文字までです。").arg(CArchive::kMaxStringLength);
     }
-    if (dynamic_cast<const CMemoryException*>(&e))
+    if (dynamic_cast<const CMemoryException*>(&e) || dynamic_cast<const std::bad_alloc*>(&e))
         return QStringLiteral("メモリが足りません。");
     return QString::fromLocal8Bit(e.what());
 }
+
+QString systemError(int nErrno) { return QString::fromLocal8Bit(std::strerror(nErrno)); }
+
+// Why a save file could not be written, from the error of the write that
+// failed (errno after our own sync).
+QString writeFailure(const QSaveFile& file, int nErrno)
+{
+    if (file.error() == QFileDevice::ResourceError || nErrno == ENOSPC || nErrno == EDQUOT)
+        return CKalvoCFDoc::tr("ディスクに空きがありません。");
+    if (file.error() != QFileDevice::NoError)
+        return file.errorString();
+    return nErrno ? systemError(nErrno) : QString();
+}
+
+// Opens a show for reading. Only a regular file can be a show: anything else
+// is refused before it is opened, since a FIFO blocks the open until a
+// writer comes and a device may act on being opened (a serial line) or
+// never end. The open itself does not wait either, and checks again what it
+// opened, for a file replaced in between.
+enum class EOpen { ok, notAFile, failed };
+EOpen openShowFile(const QString& strPath, QFile& file, QString& strReason)
+{
+    const QByteArray path = QFile::encodeName(strPath);
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return EOpen::notAFile;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        strReason = systemError(errno);
+        return EOpen::failed;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return EOpen::notAFile;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        strReason = file.errorString();
+        return EOpen::failed;
+    }
+    return EOpen::ok;
+}
+
 }  // namespace
 
 bool CKalvoCFDoc::OnOpenDocument(const QString& strPath, QString& strError)
 {
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        strError = QStringLiteral("%1 を開けません。\n%2").arg(strPath, file.errorString());
+    QFile file;
+    QString strReason;
+    switch (openShowFile(strPath, file, strReason)) {
+    case EOpen::ok: break;
+    case EOpen::notAFile:
+        strError = QStringLiteral("%1 を読み込めません。\n%2")
+                       .arg(strPath, describe(CArchiveException(CArchiveException::endOfFile)));
+        return false;
+    case EOpen::failed:
+        strError = QStringLiteral("%1 を開けません。\n%2").arg(strPath, strReason);
         return false;
     }
     try {
         CArchive ar(&file, CArchive::load);
         Serialize(ar);
     } catch (const CException& e) {
+        strError = QStringLiteral("%1 を読み込めません。\n%2").arg(strPath, describe(e));
+        return false;
+    } catch (const std::bad_alloc& e) {
+        // The whole show is read before the desk changes: the desk is as it was.
         strError = QStringLiteral("%1 を読み込めません。\n%2").arg(strPath, describe(e));
         return false;
     }
@@ -150,21 +215,36 @@ bool CKalvoCFDoc::OnOpenDocument(const QString& strPath, QString& strError)
 bool CKalvoCFDoc::OnSaveDocument(const QString& strPath, QString& strError)
 {
     // The new show goes to a temporary file beside the target, which takes
-    // the target's place only when it is complete.
+    // the target's place only when it is complete. Unbuffered, so that a full
+    // disk fails the write that meets it: the save file's own final flush
+    // inside commit() may fail without commit() saying so, and would then put
+    // a short file in the show's place.
     QSaveFile file(strPath);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         strError = QStringLiteral("%1 に保存できません。\n%2").arg(strPath, file.errorString());
         return false;
     }
+    const auto fail = [&](const QString& strReason) {
+        file.cancelWriting();
+        strError = QStringLiteral("%1 に保存できません。\n%2").arg(strPath, strReason);
+        return false;
+    };
     try {
         CArchive ar(&file, CArchive::store);
         Serialize(ar);
         ar.Flush();
     } catch (const CException& e) {
-        file.cancelWriting();
-        strError = QStringLiteral("%1 に保存できません。\n%2").arg(strPath, describe(e));
-        return false;
+        const QString strReason = file.error() != QFileDevice::NoError ? writeFailure(file, 0) : describe(e);
+        return fail(strReason);
+    } catch (const std::bad_alloc& e) {
+        return fail(describe(e));
     }
+    // Whatever the file system still holds back (delayed allocation, a
+    // network file system, a quota) fails here rather than after the rename.
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        return fail(writeFailure(file, 0));
+    if (::fsync(file.handle()) != 0 && errno != EINVAL && errno != EROFS)
+        return fail(writeFailure(file, errno));
     if (!file.commit()) {
         strError = QStringLiteral("%1 に保存できません。\n%2").arg(strPath, file.errorString());
         return false;
