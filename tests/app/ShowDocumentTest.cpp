@@ -4,8 +4,26 @@
 #include "desk/CCross1Fader.h"
 #include "output/Repatch.h"
 
+#include "show/CArchive.h"
+
 #include <QFile>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -282,4 +300,255 @@ TEST_F(ShowDocument, ReopeningTheOpenShowReadsItFromDisk)
     EXPECT_EQ(m_arrQuestions.size(), 1);
     EXPECT_EQ(Console()->m_aFaders[10]->GetLevel(), 0);
     EXPECT_FALSE(Doc()->IsModified());
+}
+
+namespace {
+
+// Watches a FIFO for a reader: a writer's non-blocking open succeeds only
+// while someone has it open for reading. The watcher closes again at once,
+// so a reader stuck in its open goes on instead of hanging the test.
+class FifoWatch
+{
+public:
+    explicit FifoWatch(const QString& strPath) : m_path(QFile::encodeName(strPath))
+    {
+        m_thread = std::thread([this] {
+            while (!m_bStop) {
+                const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    m_bReaderSeen = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~FifoWatch()
+    {
+        m_bStop = true;
+        m_thread.join();
+    }
+    bool ReaderSeen() const { return m_bReaderSeen; }
+
+private:
+    QByteArray m_path;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bReaderSeen{false};
+    std::thread m_thread;
+};
+
+const QString kDamaged = QStringLiteral("ファイルが途中で終わっているか、壊れています。");
+
+}  // namespace
+
+TEST_F(ShowDocument, OnlyRegularFilesAreOpened)
+{
+    const QString strFifo = Path(QStringLiteral("fifo.kalvo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(strFifo).constData(), 0600), 0);
+    FifoWatch watch(strFifo);
+
+    // At start the show is read before there is a window: the start ends.
+    EXPECT_FALSE(Start({strFifo}));
+    ASSERT_EQ(m_arrReports.size(), 1);
+    EXPECT_TRUE(m_arrReports[0].endsWith(kDamaged)) << m_arrReports[0].toStdString();
+    EXPECT_EQ(Frame(), nullptr);
+    m_pApp.reset();
+    DmxResetRefresh();
+
+    ASSERT_TRUE(Start());
+    Console()->m_aFaders[0]->SetLevel(50);
+    const DeskState before = snapshot(Doc(), Console());
+    const auto drop = [this](const QString& strPath) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(strPath)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(Frame(), &enter);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(Frame(), &event);
+    };
+    const auto recent = [this](const QString& strPath) {
+        m_pApp->AddToRecentFileList(strPath);
+        m_pApp->OnCommand(CMainFrame::ID_FILE_MRU_FILE1);
+    };
+    const auto dialog = [this](const QString& strPath) {
+        m_strOpenName = strPath;
+        m_pApp->OnCommand(CMainFrame::ID_FILE_OPEN);
+    };
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> open;
+        QString path;
+    } cases[] = {
+        {"FIFO from the open dialog", dialog, strFifo},
+        {"FIFO from the recent list", recent, strFifo},
+        {"FIFO dropped", drop, strFifo},
+        {"folder", dialog, m_dir.path()},
+        {"device", dialog, QStringLiteral("/dev/zero")},
+    };
+    for (const auto& c : cases) {
+        m_arrReports.clear();
+        c.open(c.path);
+        ASSERT_EQ(m_arrReports.size(), 1) << c.what;
+        EXPECT_TRUE(m_arrReports[0].endsWith(kDamaged)) << c.what << ": " << m_arrReports[0].toStdString();
+        EXPECT_TRUE(snapshot(Doc(), Console()) == before) << c.what;
+    }
+    EXPECT_FALSE(watch.ReaderSeen()) << "the FIFO was opened";
+}
+
+TEST_F(ShowDocument, ARecentShowThatIsGoneIsReportedAndLeavesTheList)
+{
+    ASSERT_TRUE(Start());
+    m_strSaveName = Path(QStringLiteral("gone.kalvo"));
+    ASSERT_TRUE(m_pApp->OnFileSaveAs());
+    m_strSaveName = Path(QStringLiteral("kept.kalvo"));
+    ASSERT_TRUE(m_pApp->OnFileSaveAs());
+    ASSERT_TRUE(QFile::remove(Path(QStringLiteral("gone.kalvo"))));
+    Console()->m_aFaders[7]->SetLevel(33);
+    const DeskState before = snapshot(Doc(), Console());
+
+    m_pApp->OnCommand(CMainFrame::ID_FILE_MRU_FILE1 + 1);
+    ASSERT_EQ(m_arrReports.size(), 1);
+    EXPECT_TRUE(m_arrReports[0].contains(Path(QStringLiteral("gone.kalvo"))));
+    EXPECT_TRUE(snapshot(Doc(), Console()) == before);
+    EXPECT_EQ(m_pApp->GetRecentFiles(), QStringList{Path(QStringLiteral("kept.kalvo"))});
+    EXPECT_EQ(Frame()->GetCommand(CMainFrame::ID_FILE_MRU_FILE1 + 1), nullptr);
+}
+
+TEST_F(ShowDocument, AFailedSaveSaysWhyAndKeepsTheShowModified)
+{
+    ASSERT_TRUE(Start());
+    m_strSaveName = Path(QStringLiteral("a.kalvo"));
+    ASSERT_TRUE(m_pApp->OnFileSaveAs());
+    const QByteArray saved = readAll(Path(QStringLiteral("a.kalvo")));
+    Console()->m_aFaders[2]->SetLevel(9);
+    Doc()->SetModifiedFlag(true);
+    const QString strCaption = Frame()->windowTitle();
+
+    const QString strTooLong(CArchive::kMaxStringLength + 1, QLatin1Char('x'));
+    const struct {
+        const char* what;
+        QString path, name, reason;
+    } cases[] = {
+        {"folder missing", Path(QStringLiteral("no/such/b.kalvo")), QString(), QString()},
+        {"name too long", Path(QStringLiteral("c.kalvo")), strTooLong, QStringLiteral("名前が長すぎます")},
+    };
+    for (const auto& c : cases) {
+        Console()->m_aNameDisps[0]->SetName(c.name);
+        m_arrReports.clear();
+        m_strSaveName = c.path;
+        EXPECT_FALSE(m_pApp->OnFileSaveAs()) << c.what;
+        ASSERT_EQ(m_arrReports.size(), 1) << c.what;
+        EXPECT_TRUE(m_arrReports[0].startsWith(c.path + QStringLiteral(" に保存できません。\n"))) << c.what;
+        EXPECT_TRUE(m_arrReports[0].contains(c.reason)) << c.what;
+        EXPECT_FALSE(QFile::exists(c.path)) << c.what;
+        EXPECT_TRUE(Doc()->IsModified()) << c.what;
+        EXPECT_EQ(Doc()->GetTitle(), QStringLiteral("a.kalvo")) << c.what;
+        EXPECT_EQ(Frame()->windowTitle(), strCaption) << c.what;
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.kalvo")});
+    EXPECT_EQ(readAll(Path(QStringLiteral("a.kalvo"))), saved);
+    // Closing still asks.
+    m_answer = QDialogButtonBox::Cancel;
+    m_pApp->OnCommand(CMainFrame::ID_APP_EXIT);
+    EXPECT_EQ(m_arrQuestions.size(), 1);
+    EXPECT_NE(Frame(), nullptr);
+}
+
+namespace {
+
+// A small tmpfs of its own, mounted in a mount namespace that only the
+// calling thread enters, so nothing outside the test sees it. Needs the
+// right to make namespaces (root); Mount() says why when it cannot.
+class PrivateTmpfs
+{
+public:
+    ~PrivateTmpfs()
+    {
+        if (!m_dir.isEmpty())
+            ::umount2(m_dir.constData(), MNT_DETACH);
+        if (m_fdHome >= 0) {
+            ::setns(m_fdHome, CLONE_NEWNS);
+            ::close(m_fdHome);
+        }
+    }
+
+    QString Mount(const QString& strDir, int nKiB)
+    {
+        m_fdHome = ::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (m_fdHome < 0 || ::unshare(CLONE_NEWNS) != 0)
+            return QStringLiteral("no mount namespace: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return QStringLiteral("mounts cannot be made private");
+        const QByteArray dir = QFile::encodeName(strDir);
+        const QByteArray options = "size=" + QByteArray::number(nKiB) + "k";
+        if (::mount("tmpfs", dir.constData(), "tmpfs", 0, options.constData()) != 0)
+            return QStringLiteral("no tmpfs: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        m_dir = dir;
+        return QString();
+    }
+
+private:
+    int m_fdHome = -1;
+    QByteArray m_dir;
+};
+
+// Fills the file system of strPath until it refuses, then gives back
+// nFreeBytes.
+void fillUp(const QString& strPath, qint64 nFreeBytes)
+{
+    const int fd = ::open(QFile::encodeName(strPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const QByteArray block(4096, 'f');
+    qint64 nSize = 0;
+    for (ssize_t n; (n = ::write(fd, block.constData(), block.size())) > 0;)
+        nSize += n;
+    ASSERT_EQ(errno, ENOSPC);
+    ASSERT_EQ(::ftruncate(fd, std::max<qint64>(0, nSize - nFreeBytes)), 0);
+    ::close(fd);
+}
+
+}  // namespace
+
+TEST_F(ShowDocument, ASaveOnAFullDiskKeepsThePreviousShow)
+{
+    const QString strDisk = Path(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(strDisk));
+    PrivateTmpfs tmpfs;
+    if (const QString strWhy = tmpfs.Mount(strDisk, 64); !strWhy.isEmpty())
+        GTEST_SKIP() << strWhy.toStdString();
+
+    ASSERT_TRUE(Start());
+    const QString strShow = strDisk + QStringLiteral("/show.kalvo");
+    const QString strFiller = strDisk + QStringLiteral("/filler");
+    // A name long enough that the show takes three pages of the disk.
+    Console()->m_aNameDisps[1]->SetName(QString(3000, QChar(u'\x3042')));
+    m_strSaveName = strShow;
+    ASSERT_TRUE(m_pApp->OnFileSaveAs());
+    const QByteArray saved = readAll(strShow);
+    ASSERT_GT(saved.size(), 8192);
+
+    const struct {
+        const char* what;
+        qint64 nFree;
+    } cases[] = {{"no room at all", 0}, {"room for a part", 4096}};
+    for (const auto& c : cases) {
+        fillUp(strFiller, c.nFree);
+        Console()->m_aFaders[3]->SetLevel(200);
+        Doc()->SetModifiedFlag(true);
+        m_arrReports.clear();
+        m_pApp->OnCommand(CMainFrame::ID_FILE_SAVE);
+        ASSERT_EQ(m_arrReports.size(), 1) << c.what;
+        EXPECT_TRUE(m_arrReports[0].contains(QStringLiteral("ディスクに空きがありません。"))) << c.what;
+        EXPECT_EQ(readAll(strShow), saved) << c.what;
+        EXPECT_EQ(QDir(strDisk).entryList(QDir::Files), (QStringList{"filler", "show.kalvo"})) << c.what;
+        EXPECT_TRUE(Doc()->IsModified()) << c.what;
+        EXPECT_EQ(Doc()->GetTitle(), QStringLiteral("show.kalvo")) << c.what;
+        ASSERT_TRUE(QFile::remove(strFiller));
+    }
+    // With room again the same command saves.
+    m_arrReports.clear();
+    m_pApp->OnCommand(CMainFrame::ID_FILE_SAVE);
+    EXPECT_TRUE(m_arrReports.isEmpty());
+    EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_EQ(static_cast<BYTE>(readAll(strShow).at(saved.size() - 72 + 3)), 200);
 }
