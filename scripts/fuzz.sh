@@ -1,50 +1,134 @@
 #!/usr/bin/env bash
-# Builds the show-file reader's fuzz target with clang (libFuzzer, ASan and
-# UBSan) and runs it for a bounded time from a small seed corpus.
-# Usage: scripts/fuzz.sh [SECONDS]   (default 20)
+# Builds the fuzz targets with clang (libFuzzer, ASan and UBSan) and runs each
+# for a bounded time from a small seed corpus: the show-file reader, the
+# Art-Net and streaming DMX (packet and receiver) readers, the USB Pro stream
+# reader, the device strings, and the remote inputs (OSC datagrams, MIDI byte
+# streams). A crash ends the script with its report; the input that caused it
+# is left in build/fuzz/crash/TARGET/.
+# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (default 300 s each, every target)
+#   TARGET: show_file artnet sacn usbpro device_string osc midi
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${1:-20}
+seconds=${1:-300}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(show_file artnet sacn usbpro device_string osc midi)
 out=$root/build/fuzz
-mkdir -p "$out/corpus"
-clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root" "$root/tests/fuzz/ShowFileFuzz.cpp" "$root/show/CArchive.cpp" "$root/show/CShowData.cpp" \
-  "$root/platform/CException.cpp" $(pkg-config --cflags --libs Qt6Core) -o "$out/show_file_fuzz"
+mkdir -p "$out/obj"
 
-# Seeds: the fresh desk's show, and one with an 8-bit, a long and a 32-bit-length name.
-python3 - "$out/corpus" <<'PY'
-import struct, sys, os
-d = sys.argv[1]
+cxx=(clang++)
+command -v ccache >/dev/null && cxx=(ccache clang++)
+flags=(-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined
+       -I"$root" $(pkg-config --cflags Qt6Core libola liblo alsa) -Wno-deprecated-declarations)
+
+# Compiles one source of the program (or a target) into build/fuzz/obj.
+object() {
+  local src=$1 kind=$2 obj
+  obj=$out/obj/$(echo "${src#$root/}" | tr / _).o
+  "${cxx[@]}" "${flags[@]}" -fsanitize="$kind" -c "$src" -o "$obj"
+  echo "$obj"
+}
+
+# link NAME SOURCE...: the target's own file, then the program's sources it reads.
+link() {
+  local name=$1 objs=() src
+  shift
+  objs+=("$(object "$root/tests/fuzz/$1" fuzzer)")
+  shift
+  for src in "$@"; do objs+=("$(object "$root/$src" fuzzer-no-link)"); done
+  clang++ -fsanitize=fuzzer,address,undefined "${objs[@]}" $(pkg-config --libs Qt6Core libola liblo alsa) -lpthread \
+    -o "$out/${name}_fuzz"
+}
+
+build() {
+  case $1 in
+  show_file) link show_file ShowFileFuzz.cpp show/CArchive.cpp show/CShowData.cpp platform/CException.cpp ;;
+  artnet) link artnet ArtNetFuzz.cpp drmx/CArtNetPacket.cpp ;;
+  sacn) link sacn SacnFuzz.cpp drmx/CSacnPacket.cpp drmx/CSacnReceiver.cpp ;;
+  usbpro) link usbpro UsbProFuzz.cpp drmx/CUsbProParser.cpp ;;
+  device_string)
+    # The device strings name every backend: the whole device library.
+    local lib=()
+    for src in "$root"/drmx/*.cpp "$root"/platform/{CException,MMTimer,CPeriodicTimer}.cpp; do
+      lib+=("${src#$root/}")
+    done
+    link device_string DeviceStringFuzz.cpp "${lib[@]}" ;;
+  osc | midi)
+    local remote=(remote/CRemoteControl.cpp remote/COscAddressSpace.cpp remote/COscDecoder.cpp remote/COscInbox.cpp
+      remote/COscPeer.cpp remote/COscSubscriptions.cpp remote/CMidiMessage.cpp remote/CMidiParser.cpp
+      remote/CMidiMapping.cpp remote/CMidiPickup.cpp remote/CMidiRouter.cpp)
+    if [ "$1" = osc ]; then link osc OscFuzz.cpp "${remote[@]}"; else link midi MidiFuzz.cpp "${remote[@]}"; fi ;;
+  *) echo "unknown fuzz target: $1" >&2; exit 2 ;;
+  esac
+}
+
+seeds() {
+  python3 - "$out/corpus" <<'PY'
+import os, struct, sys
+base = sys.argv[1]
+def put(target, name, data):
+    d = os.path.join(base, target)
+    os.makedirs(d, exist_ok=True)
+    open(os.path.join(d, name), "wb").write(data)
+
+# Show files: the fresh desk, and one with an 8-bit, a long and a 32-bit-length name.
 patch = b"".join(struct.pack("<i", n if n <= 24 else 0) for n in range(1, 513))
 empty = b"\xff\xfe\xff\x00"
-open(os.path.join(d, "fresh"), "wb").write(patch + empty * 24 + bytes(72))
-names = b"\x03abc" + b"\xff\xfe\xff\xff\x2c\x01" + "あ".encode("utf-16-le") * 300 \
-    + b"\xff\xfe\xff\xff\xff\xff\x02\x00\x00\x00" + "ok".encode("utf-16-le") + empty * 21
-open(os.path.join(d, "names"), "wb").write(patch + names + bytes(range(72)))
-PY
-# Qt's own allocations at exit are not the reader's.
-ASAN_OPTIONS=detect_leaks=0 "$out/show_file_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 \
-  -max_len=8192 "$out/corpus" 2>&1 | tail -n 5
+put("show_file", "fresh", patch + empty * 24 + bytes(72))
+put("show_file", "names", patch + b"\x03abc" + b"\xff\xfe\xff\xff\x2c\x01" + "あ".encode("utf-16-le") * 300
+    + b"\xff\xfe\xff\xff\xff\xff\x02\x00\x00\x00" + "ok".encode("utf-16-le") + empty * 21 + bytes(range(72)))
 
-# The remote inputs: OSC datagrams and MIDI byte streams, each for a quarter
-# of the time (at least 5 s).
-remote_seconds=$(( seconds / 4 > 5 ? seconds / 4 : 5 ))
-remote_src=("$root/remote/CRemoteControl.cpp" "$root/remote/COscAddressSpace.cpp" "$root/remote/COscDecoder.cpp"
-  "$root/remote/COscInbox.cpp" "$root/remote/COscPeer.cpp" "$root/remote/COscSubscriptions.cpp"
-  "$root/remote/CMidiMessage.cpp" "$root/remote/CMidiParser.cpp" "$root/remote/CMidiMapping.cpp"
-  "$root/remote/CMidiPickup.cpp" "$root/remote/CMidiRouter.cpp")
-for target in Osc Midi; do
-  name=$(echo "$target" | tr 'A-Z' 'a-z')_fuzz
-  clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root" "$root/tests/fuzz/${target}Fuzz.cpp" "${remote_src[@]}" \
-    $(pkg-config --cflags --libs Qt6Core liblo alsa) -o "$out/$name"
-  mkdir -p "$out/corpus-$name"
-done
-# Seeds: a fader message and a bundle; a controller with running status, a learn and a desk change.
-printf '/kalvo/fader/1/2\0\0\0\0,i\0\0\0\0\0\x80' > "$out/corpus-osc_fuzz/fader"
-printf '#bundle\0\0\0\0\0\0\0\0\1\0\0\0\x14/kalvo/go\0\0\0,i\0\0\0\0\0\1' > "$out/corpus-osc_fuzz/bundle"
-printf '\xf4\x00\xb0\x07\x10\x20\x40\xf5\x00\x80\xf8\x7f\xf0\x01\xf7\xe0\x00\x40' > "$out/corpus-midi_fuzz/fader"
-for name in osc_fuzz midi_fuzz; do
-  ASAN_OPTIONS=detect_leaks=0 "$out/$name" -max_total_time="$remote_seconds" -rss_limit_mb=2048 \
-    -max_len=4096 "$out/corpus-$name" 2>&1 | tail -n 2
+# Art-Net: ArtDmx, ArtNzs, ArtPoll.
+head = b"Art-Net\x00"
+put("artnet", "dmx", head + struct.pack("<H", 0x5000) + b"\x00\x0e\x07\x00" + struct.pack("<H", 0x0102)
+    + struct.pack(">H", 512) + bytes(range(256)) * 2)
+put("artnet", "nzs", head + struct.pack("<H", 0x5100) + b"\x00\x0e\x01\xcc\x05\x00" + struct.pack(">H", 2) + b"\x10\x20")
+put("artnet", "poll", head + struct.pack("<H", 0x2000) + b"\x00\x0e\x06\x00")
+
+# Streaming DMX: a data packet (first byte even), and a receiver script (odd).
+def sacn(universe, priority, seq, values):
+    n = len(values)
+    total = 125 + n
+    root = struct.pack(">HH", 0x0010, 0) + b"ASC-E1.17\x00\x00\x00"
+    root += struct.pack(">H", 0x7000 | (total - 16)) + struct.pack(">I", 4) + bytes(range(16))
+    frame = struct.pack(">H", 0x7000 | (total - 38)) + struct.pack(">I", 2) + b"desk".ljust(64, b"\x00")
+    frame += bytes([priority]) + b"\x00\x00" + bytes([seq, 0]) + struct.pack(">H", universe)
+    dmp = struct.pack(">H", 0x7000 | (total - 115)) + b"\x02\xa1" + struct.pack(">HHH", 0, 1, n) + values
+    return root + frame + dmp
+put("sacn", "packet", b"\x00" + sacn(1, 100, 7, b"\x00" + bytes(range(200))))
+steps = b""
+for src in range(10):
+    steps += bytes([src, 100 + src, 1, 0, 0, 1, 4]) + bytes([0]) + bytes(range(src, src + 8))
+put("sacn", "receiver", b"\x01" + steps)
+
+# USB Pro: cut bytes, then a serial number reply, received levels and a cut message.
+def msg(label, data):
+    return b"\x7e" + bytes([label]) + struct.pack("<H", len(data)) + data + b"\xe7"
+put("usbpro", "stream", b"\x03\x05" + msg(10, b"\x78\x56\x34\x12") + msg(5, b"\x00\x00" + bytes(range(24)))
+    + b"\x7e\x06\x10" + msg(3, b"\x04\x01\x09\x01\x28"))
+
+# Device strings, one a line.
+# OSC: a fader message and a bundle. MIDI: a controller with running status, a learn and a desk change.
+put("osc", "fader", b"/kalvo/fader/1/2\0\0\0\0,i\0\0\0\0\0\x80")
+put("osc", "bundle", b"#bundle\0\0\0\0\0\0\0\0\x01\0\0\0\x14/kalvo/go\0\0\0,i\0\0\0\0\0\x01")
+put("midi", "fader", b"\xf4\x00\xb0\x07\x10\x20\x40\xf5\x00\x80\xf8\x7f\xf0\x01\xf7\xe0\x00\x40")
+
+put("device_string", "forms", b"artnet://192.168.1.50:6454/0\nsacn:///1?priority=150\nsacn://host/63999\n"
+    b"usbpro://auto\nusbpro:///dev/ttyUSB0\nola://1?input=2\nloopback://3\n")
+PY
+}
+
+seeds
+for t in "${targets[@]}"; do build "$t"; done
+for t in "${targets[@]}"; do
+  echo "-- $t: $seconds s"
+  mkdir -p "$out/corpus/$t" "$out/crash/$t"
+  # Qt's own allocations at exit are not the readers'.
+  if ! (cd "$out/crash/$t" && ASAN_OPTIONS=detect_leaks=0 "$out/${t}_fuzz" -max_total_time="$seconds" \
+      -rss_limit_mb=2048 -max_len=8192 -print_final_stats=0 "$out/corpus/$t" >"$out/$t.log" 2>&1); then
+    tail -n 40 "$out/$t.log"
+    echo "fuzz target $t failed; its log: $out/$t.log, the input: $out/crash/$t/" >&2
+    exit 1
+  fi
+  grep -E '^Done' "$out/$t.log" | tail -n 1
 done

@@ -38,8 +38,8 @@ echo "== ThreadSanitizer: refresh, device list and library =="
 # The monitor window reads the device list while the refresh adds and drops
 # devices. (Its other tests drive Qt's own threads, which are not instrumented.)
 (cd "$root/build/tsan" && ./tests/output_windows_tests --gtest_filter='MonViewTest.PaintsSafely*')
-echo "== Fuzzing the show-file reader (20 s) =="
-"$root/scripts/fuzz.sh" 20
+echo "== Fuzzing every reader of outside input (6 s each) =="
+"$root/scripts/fuzz.sh" 6
 # Last, so that the run ends with the suite's own summary line.
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every suite =="
 echo "(built and run in $(( ($(date +%s) - started) / 60 )) min so far)"
