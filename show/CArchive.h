@@ -19,13 +19,14 @@ class CArchive
 public:
     enum Mode { store = 0, load = 1 };
 
-    // Longest string read or written, in UTF-16 code units: 1 Mi. A show's
-    // names are a few words in a 40-pixel box; this is far beyond any of them
-    // and beyond every length form the writer uses, yet bounds a show's 24
-    // names to 48 MiB, so a damaged or hostile length can never make the
-    // reader take gigabytes. The writer refuses longer strings, so every file
-    // it writes can be read again.
-    static constexpr qint64 kMaxStringLength = qint64(1) << 20;
+    // Longest string read or written, in UTF-16 code units: 64 Ki. A show's
+    // names are a few words in a 40-pixel box; this is hundreds of times any
+    // of them and reaches into the 32-bit length form the writer uses from
+    // 65534 on. It bounds what a damaged or hostile length can cost: 128 KiB
+    // of text a name, and about 3 MB and a fraction of a second for the name
+    // box to lay it out (a name of 1 Mi characters took 45 MB and seconds).
+    // The writer refuses longer strings, so every file it writes reads again.
+    static constexpr qint64 kMaxStringLength = qint64(1) << 16;
 
     CArchive(QIODevice* pDevice, Mode nMode, int nBufSize = 4096);
     ~CArchive();

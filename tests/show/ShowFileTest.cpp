@@ -87,7 +87,7 @@ TEST(ShowFile, NamesUseTheWideFormWithItsLengthEscapes)
         {300, hex("FFFEFFFF2C01")},
         {0xFFFD, hex("FFFEFFFFFDFF")},
         {0xFFFE, hex("FFFEFFFFFFFFFEFF0000")},
-        {70000, hex("FFFEFFFFFFFF70110100")},
+        {65536, hex("FFFEFFFFFFFF00000100")},
     };
     for (const auto& c : cases) {
         CShowData show = freshShow();

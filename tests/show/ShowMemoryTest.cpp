@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+#include <iterator>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,10 +86,11 @@ qint64 addressSpaceInUse()
 
 enum EOutcome { loaded = 0, memoryMessage = 1, otherMessage = 2, noLimit = 3 };
 
-// Opens strPath through the document in a child process whose address space
-// may grow by at most nMargin bytes. Returns the child's outcome, or -signal
-// when it died.
-int openUnderAddressLimit(const QString& strPath, qint64 nMargin)
+// Opens strPath through the document in a child process that has only about
+// nSpare bytes of memory left: its address space is capped just above what
+// it uses, and what the heap still holds is taken. Returns the child's
+// outcome, or -signal when it died.
+int openWithLittleMemory(const QString& strPath, std::size_t nSpare)
 {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -94,9 +98,19 @@ int openUnderAddressLimit(const QString& strPath, qint64 nMargin)
         // process (it must not return into the test framework's copy here).
         [&]() noexcept {
             const qint64 nInUse = addressSpaceInUse();
-            const rlimit lim{static_cast<rlim_t>(nInUse + nMargin), static_cast<rlim_t>(nInUse + nMargin)};
+            const auto nCap = static_cast<rlim_t>(nInUse + (4 << 20));
+            const rlimit lim{nCap, nCap};
             if (nInUse <= 0 || setrlimit(RLIMIT_AS, &lim) != 0)
                 _exit(noLimit);
+            constexpr std::size_t kBlock = 16 << 10;
+            static void* s_aHeld[1 << 16];
+            std::size_t nHeld = 0;
+            while (nHeld < std::size(s_aHeld) && (s_aHeld[nHeld] = std::malloc(kBlock)) != nullptr)
+                ++nHeld;
+            if (nHeld == std::size(s_aHeld))
+                _exit(noLimit);
+            for (std::size_t i = 0; i < nSpare / kBlock && nHeld > 0; ++i)
+                std::free(s_aHeld[--nHeld]);
             CKalvoCFDoc doc;  // no desk: a show that is read whole then fails with another message
             QString strError;
             if (doc.OnOpenDocument(strPath, strError))
@@ -154,13 +168,13 @@ TEST(ShowMemory, RunningOutOfMemoryWhileReadingGivesTheMemoryMessage)
         f.write(patchBlock() + wideHead(kHuge));
         ASSERT_TRUE(f.resize(f.size() + 2 * qint64(kHuge) + 23 * 4 + 72));
     }
-    // Names within the limit that together need more than the child may take.
+    // Names within the limit that together need more than the child has.
     const QString strMany = dir.filePath(QStringLiteral("many.kalvo"));
-    writeFile(strMany, showWithLongNames(8, static_cast<std::uint32_t>(CArchive::kMaxStringLength)));
+    writeFile(strMany, showWithLongNames(24, static_cast<std::uint32_t>(CArchive::kMaxStringLength)));
     const QString strSmall = dir.filePath(QStringLiteral("small.kalvo"));
     writeFile(strSmall, showWithLongNames(0, 0));
 
-    constexpr qint64 kMargin = 8 << 20;
+    constexpr std::size_t kSpare = 512 << 10;
     const struct {
         const char* what;
         QString path;
@@ -169,8 +183,8 @@ TEST(ShowMemory, RunningOutOfMemoryWhileReadingGivesTheMemoryMessage)
         // Read whole within the limit; no desk to apply it to.
         {"a short show", strSmall, otherMessage},
         {"a name claiming 2 GiB", strHuge, memoryMessage},
-        {"eight names of 2 MiB", strMany, memoryMessage},
+        {"every name at the limit", strMany, memoryMessage},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(openUnderAddressLimit(c.path, kMargin), c.nOutcome) << c.what;
+        EXPECT_EQ(openWithLittleMemory(c.path, kSpare), c.nOutcome) << c.what;
 }
