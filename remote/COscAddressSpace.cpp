@@ -23,6 +23,42 @@ bool COscAddressSpace::Number(const char* pszTypes, lo_arg** ppArgs, int nArgs, 
     return std::isfinite(fValue);
 }
 
+namespace {
+
+// "1".."99" without a leading zero, then the end or a slash; -1 otherwise.
+int smallNumber(const char*& p)
+{
+    if (*p < '1' || *p > '9')
+        return -1;
+    int n = *p++ - '0';
+    if (*p >= '0' && *p <= '9')
+        n = n * 10 + (*p++ - '0');
+    return *p == '\0' || *p == '/' ? n : -1;
+}
+
+}  // namespace
+
+CRemoteControl COscAddressSpace::ControlOf(const char* pszRest)
+{
+    // Read in place: a tablet sends these a thousand times a second.
+    const char* p = pszRest;
+    if (std::strncmp(p, "fader/", 6) == 0) {
+        p += 6;
+        const int nRow = smallNumber(p);
+        if (nRow < 0 || *p++ != '/')
+            return {};
+        const int nChannel = smallNumber(p);
+        return nChannel >= 0 && *p == '\0' ? CRemoteControl::Fader(nRow, nChannel) : CRemoteControl{};
+    }
+    if (std::strncmp(p, "lever/", 6) == 0 && (p[6] == 'a' || p[6] == 'b')) {
+        const int nLever = p[6] - 'a';
+        if (p[7] == '\0')
+            return CRemoteControl::Lever(nLever);
+        return std::strcmp(p + 7, "/row") == 0 ? CRemoteControl::LeverRow(nLever) : CRemoteControl{};
+    }
+    return CRemoteControl::FromText(QString::fromLatin1(pszRest));
+}
+
 COscRequest COscAddressSpace::Parse(const char* pszPath, const char* pszTypes, lo_arg** ppArgs, int nArgs)
 {
     COscRequest req;
@@ -51,7 +87,7 @@ COscRequest COscAddressSpace::Parse(const char* pszPath, const char* pszTypes, l
         return req;
     }
 
-    const CRemoteControl control = CRemoteControl::FromText(QString::fromLatin1(pszRest));
+    const CRemoteControl control = ControlOf(pszRest);
     // Row buttons are a MIDI mapping's target; OSC chooses the row by number.
     if (!control.IsValid() || control.m_nKind == CRemoteControl::ROW_BUTTON)
         return req;

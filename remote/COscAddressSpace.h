@@ -29,6 +29,8 @@ public:
     static bool IsFloatValue(const CRemoteControl& control) { return control.m_nKind == CRemoteControl::FADE_TIME; }
 
 private:
+    // The control named by the address after the prefix, or an invalid one.
+    static CRemoteControl ControlOf(const char* pszRest);
     // The first argument as a number; false for a missing, non-numeric,
     // NaN or infinite one.
     static bool Number(const char* pszTypes, lo_arg** ppArgs, int nArgs, double& fValue, bool& bFloat);

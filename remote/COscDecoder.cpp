@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 int COscDecoder::Decode(const void* pData, std::size_t nSize, const std::function<void(const COscRequest&)>& fnRequest)
 {
@@ -42,13 +41,13 @@ int COscDecoder::DecodeMessage(const char* pData, std::size_t nSize,
 {
     if (nSize == 0 || nSize % 4 != 0)
         return 1;
-    // The library reads from a buffer it may write to; the datagram is not ours.
-    std::vector<char> copy(pData, pData + nSize);
+    // The library copies what it reads (its pointers are not const, its reading is).
+    char* pBytes = const_cast<char*>(pData);
     int nResult = 0;
-    lo_message msg = lo_message_deserialise(copy.data(), copy.size(), &nResult);
+    lo_message msg = lo_message_deserialise(pBytes, nSize, &nResult);
     if (!msg)
         return 1;
-    const char* pszPath = lo_get_path(copy.data(), static_cast<ssize_t>(copy.size()));
+    const char* pszPath = lo_get_path(pBytes, static_cast<ssize_t>(nSize));
     const COscRequest req =
         COscAddressSpace::Parse(pszPath, lo_message_get_types(msg), lo_message_get_argv(msg), lo_message_get_argc(msg));
     lo_message_free(msg);
