@@ -203,7 +203,8 @@ bool CKalvoCFDoc::OnOpenDocument(const QString& strPath, QString& strError)
         strError = QStringLiteral("%1 を読み込めません。\n%2").arg(strPath, describe(e));
         return false;
     } catch (const std::bad_alloc& e) {
-        // The whole show is read before the desk changes: the desk is as it was.
+        // Memory runs out while the names are read, and the whole show is
+        // read before the desk changes: the desk is as it was.
         strError = QStringLiteral("%1 を読み込めません。\n%2").arg(strPath, describe(e));
         return false;
     }
