@@ -27,7 +27,7 @@ wrong=$(env -u DISPLAY "$program" --dmx loopback://1 --no-such-option 2>&1 >/dev
 grep -qF -- '--no-such-option' <<<"$wrong" && grep -qF 'kalvo-cf [--dmx DEVICE' <<<"$wrong" ||
   { echo "an unknown option is not named with the usage: $wrong"; exit 1; }
 
-xvfb-run -a -s "-screen 0 1400x900x24" bash -s "$program" "$out" <<'INNER'
+"$(dirname "$0")/../support/xvfb.sh" -s "-screen 0 1400x900x24" bash -s "$program" "$out" <<'INNER'
 set -euo pipefail
 program=$1
 out=$2

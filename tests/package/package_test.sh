@@ -62,7 +62,7 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
 
-xvfb-run -a -s "-screen 0 1400x900x24" bash -euo pipefail -s "$build/app/kalvo-cf" "$work/root/usr/bin/kalvo-cf" "$share" <<'INNER'
+"$(dirname "$0")/../support/xvfb.sh" -s "-screen 0 1400x900x24" bash -euo pipefail -s "$build/app/kalvo-cf" "$work/root/usr/bin/kalvo-cf" "$share" <<'INNER'
 built=$1 installed=$2 share=$3
 # The desktop reads entries whose program it finds on the path.
 fail() { echo "FAIL: $*"; exit 1; }

@@ -8,7 +8,7 @@ set -euo pipefail
 # The whole test runs inside the virtual display.
 if [ -z "${KALVO_IN_XVFB:-}" ]; then
   unset QT_QPA_PLATFORM
-  KALVO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x900x24" bash "$0" "$@"
+  KALVO_IN_XVFB=1 exec "$(dirname "$0")/../support/xvfb.sh" -s "-screen 0 1600x900x24" bash "$0" "$@"
 fi
 program=$(realpath "$1")
 out=$2
