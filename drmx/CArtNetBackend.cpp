@@ -142,18 +142,33 @@ std::vector<std::u16string> CArtNetBackend::Enumerate()
 {
     sockaddr_in addr{};
     CUdpSocket probe;
-    if (!Valid() || !CUdpSocket::Resolve(m_host, m_port, addr) || !probe.Open())
+    if (!Valid() || !probe.Open()) {
+        SetProblem(DrMXProblem::OpenFailed);
         return {};
+    }
+    if (!CUdpSocket::Resolve(m_host, m_port, addr)) {
+        SetProblem(DrMXProblem::NameUnresolved);
+        return {};
+    }
+    if (!CUdpSocket::HasRoute(addr)) {
+        SetProblem(DrMXProblem::NetworkUnreachable);
+        return {};
+    }
+    SetProblem(DrMXProblem::None);
     return {Id()};
 }
 
 std::unique_ptr<CDrMXDevice> CArtNetBackend::Open(const std::u16string& id)
 {
     sockaddr_in addr{};
-    if (id != Id() || !Valid() || !CUdpSocket::Resolve(m_host, m_port, addr))
+    if (id != Id() || !Valid() || !CUdpSocket::Resolve(m_host, m_port, addr)) {
+        SetProblem(DrMXProblem::NameUnresolved);
         return nullptr;
+    }
     auto device = std::make_unique<CArtNetDevice>(addr, m_portAddress);
-    if (!device->Start())
+    if (!device->Start()) {
+        SetProblem(DrMXProblem::OpenFailed);
         return nullptr;
+    }
     return device;
 }

@@ -17,6 +17,7 @@ public:
 
     std::vector<std::u16string> Enumerate() override;
     std::unique_ptr<CDrMXDevice> Open(const std::u16string& id) override;
+    const char* KindName() const override { return "artnet"; }
 
     std::u16string Id() const;
 

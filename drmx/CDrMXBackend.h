@@ -3,7 +3,9 @@
 // string. Enumeration lists the identifiers of the devices it can reach now;
 // Open opens one of them.
 #include "drmx/CDrMXDevice.h"
+#include "drmx/DrMXProblem.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,4 +19,27 @@ public:
     virtual std::vector<std::u16string> Enumerate() = 0;
     // nullptr when the device cannot be opened.
     virtual std::unique_ptr<CDrMXDevice> Open(const std::u16string& id) = 0;
+
+    // How many universes this configured entry drives, each by the identifier
+    // of the same place in Enumerate's list.
+    virtual int Places() const { return 1; }
+    // True when Enumerate and Open never wait for hardware or the network,
+    // so the refresh may call them in its own tick.
+    virtual bool LooksUpQuickly() const { return false; }
+    // The short kind name ("artnet", "usbpro", ...).
+    virtual const char* KindName() const { return ""; }
+
+    // Why the last Enumerate or Open found nothing (None after a success).
+    DrMXProblem LastProblem() const { return m_problem.load(std::memory_order_relaxed); }
+
+    // The device string this backend was configured from (UTF-8), for the operator.
+    void SetLabel(std::string label) { m_label = std::move(label); }
+    const std::string& Label() const { return m_label; }
+
+protected:
+    void SetProblem(DrMXProblem problem) { m_problem.store(problem, std::memory_order_relaxed); }
+
+private:
+    std::atomic<DrMXProblem> m_problem{DrMXProblem::None};
+    std::string m_label;
 };

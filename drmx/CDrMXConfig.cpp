@@ -237,7 +237,9 @@ QStringList CDrMXConfig::Apply(const QStringList& devices)
             loopback = true;
             CLoopbackBus::Instance().SetDeviceCount(d.count);
         }
-        backends.push_back(CreateBackend(d, i));
+        auto backend = CreateBackend(d, i);
+        backend->SetLabel(devices[i].trimmed().toStdString());
+        backends.push_back(std::move(backend));
     }
     CDrMXRegistry::Instance().SetBackends(std::move(backends));
     QMutexLocker lock(&g_appliedMutex);

@@ -50,11 +50,19 @@ std::uint32_t CDrMXRegistry::Open(const std::u16string& id)
         if (it != m_enumerated.end())
             backend = it->second.lock();
     }
+    return backend ? OpenWith(backend, id) : 0;
+}
+
+std::uint32_t CDrMXRegistry::OpenWith(const std::shared_ptr<CDrMXBackend>& backend, const std::u16string& id)
+{
     if (!backend)
         return 0;
     auto device = backend->Open(id);
-    if (!device)
-        return 0;
+    return device ? Add(std::move(device)) : 0;
+}
+
+std::uint32_t CDrMXRegistry::Add(std::unique_ptr<CDrMXDevice> device)
+{
     auto entry = std::make_shared<OpenDevice>();
     entry->device = std::move(device);
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -88,6 +96,13 @@ bool CDrMXRegistry::Read(std::uint32_t handle, std::uint8_t* frame, int nLength,
         return false;
     std::lock_guard<std::mutex> io(entry->io);
     return entry->device->Read(frame, nLength, nTimeoutMs);
+}
+
+DrMXProblem CDrMXRegistry::Problem(std::uint32_t handle) const
+{
+    auto entry = Find(handle);
+    // The device is not touched while a transfer may run: its problem is atomic.
+    return entry && entry->device ? entry->device->LastProblem() : DrMXProblem::DeviceLost;
 }
 
 void CDrMXRegistry::Close(std::uint32_t handle)

@@ -29,6 +29,11 @@ public:
     std::vector<std::u16string> Enumerate();
 
     std::uint32_t Open(const std::u16string& id);
+    // Opens a device of that backend directly, whichever list is configured
+    // now (a lookup may outlive a change of configuration); 0 when it fails.
+    std::uint32_t OpenWith(const std::shared_ptr<CDrMXBackend>& backend, const std::u16string& id);
+    // Why the device's latest write failed.
+    DrMXProblem Problem(std::uint32_t handle) const;
     bool Write(std::uint32_t handle, const std::uint8_t* frame, int nLength, int nTimeoutMs);
     bool Read(std::uint32_t handle, std::uint8_t* frame, int nLength, int nTimeoutMs);
     void Close(std::uint32_t handle);
@@ -41,6 +46,7 @@ private:
         std::unique_ptr<CDrMXDevice> device;
     };
     std::shared_ptr<OpenDevice> Find(std::uint32_t handle) const;
+    std::uint32_t Add(std::unique_ptr<CDrMXDevice> device);
 
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<CDrMXBackend>> m_backends;

@@ -10,7 +10,11 @@ public:
     ~CLoopbackDevice() override { CLoopbackBus::Instance().CloseDevice(m_index); }
     bool Write(const std::uint8_t* frame, int nLength, int) override
     {
-        return CLoopbackBus::Instance().WriteDevice(m_index, frame, nLength);
+        if (CLoopbackBus::Instance().WriteDevice(m_index, frame, nLength))
+            return true;
+        SetProblem(m_index < CLoopbackBus::Instance().DeviceCount() ? DrMXProblem::SendFailed
+                                                                     : DrMXProblem::DeviceLost);
+        return false;
     }
     bool Read(std::uint8_t* frame, int nLength, int) override
     {
@@ -24,13 +28,22 @@ private:
 
 std::vector<std::u16string> CLoopbackBackend::Enumerate()
 {
-    return CLoopbackBus::Instance().Ids();
+    auto ids = CLoopbackBus::Instance().Ids();
+    SetProblem(ids.empty() ? DrMXProblem::NotFound : DrMXProblem::None);
+    return ids;
+}
+
+int CLoopbackBackend::Places() const
+{
+    return CLoopbackBus::Instance().DeviceCount();
 }
 
 std::unique_ptr<CDrMXDevice> CLoopbackBackend::Open(const std::u16string& id)
 {
     int index = -1;
-    if (!CLoopbackBus::Instance().OpenDevice(id, index))
+    if (!CLoopbackBus::Instance().OpenDevice(id, index)) {
+        SetProblem(DrMXProblem::NotFound);
         return nullptr;
+    }
     return std::make_unique<CLoopbackDevice>(index);
 }

@@ -12,6 +12,13 @@ std::u16string idFor(int index)
 }
 }  // namespace
 
+void CLoopbackBus::Log(Stats& stats, char op)
+{
+    if (stats.ops.size() >= 64)
+        stats.ops.erase(0, 1);
+    stats.ops.push_back(op);
+}
+
 CLoopbackBus& CLoopbackBus::Instance()
 {
     static CLoopbackBus bus;
@@ -41,6 +48,13 @@ void CLoopbackBus::SetWriteFault(int index, bool fail)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (Valid(index))
         m_devices[static_cast<size_t>(index)].fault = fail;
+}
+
+void CLoopbackBus::SetReadFault(int index, bool fail)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (Valid(index))
+        m_devices[static_cast<size_t>(index)].readFault = fail;
 }
 
 void CLoopbackBus::SetInputFrame(int index, const Frame& frame)
@@ -110,6 +124,7 @@ bool CLoopbackBus::WriteDevice(int index, const std::uint8_t* frame, int nLength
         return false;  // unplugged
     auto& d = m_devices[static_cast<size_t>(index)];
     ++d.stats.writes;
+    Log(d.stats, 'w');
     if (d.fault) {
         ++d.stats.failedWrites;
         return false;
@@ -126,6 +141,9 @@ bool CLoopbackBus::ReadDevice(int index, std::uint8_t* frame, int nLength)
         return false;
     auto& d = m_devices[static_cast<size_t>(index)];
     ++d.stats.reads;
+    Log(d.stats, 'r');
+    if (d.readFault)
+        return false;
     const int n = std::min(nLength, static_cast<int>(d.input.size()));
     std::copy(d.input.begin(), d.input.begin() + n, frame);
     return true;

@@ -1,8 +1,8 @@
 #pragma once
 // In-memory DMX interfaces for demonstrations and tests. Each simulated
 // device keeps the last frame written to it, an input frame that a test can
-// set, counters of what was done to it, and a fault switch that makes its
-// writes fail.
+// set, counters of what was done to it, and fault switches that make its
+// writes or reads fail.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -23,6 +23,7 @@ public:
         int failedWrites = 0;
         int reads = 0;
         bool open = false;
+        std::string ops;  // the latest reads ('r') and writes ('w'), oldest first, at most 64
     };
 
     static CLoopbackBus& Instance();
@@ -35,6 +36,7 @@ public:
     void Reset();
 
     void SetWriteFault(int index, bool fail);
+    void SetReadFault(int index, bool fail);
     void SetInputFrame(int index, const Frame& frame);
     Frame LastOutput(int index) const;
     Stats GetStats(int index) const;
@@ -53,8 +55,10 @@ private:
         Frame output{};
         Frame input{};
         bool fault = false;
+        bool readFault = false;
         Stats stats;
     };
+    static void Log(Stats& stats, char op);
     bool Valid(int index) const { return index >= 0 && index < static_cast<int>(m_devices.size()); }
 
     mutable std::mutex m_mutex;

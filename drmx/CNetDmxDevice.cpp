@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 CNetDmxDevice::CNetDmxDevice(const sockaddr_in& destination) : m_destination(destination) {}
@@ -78,8 +79,11 @@ bool CNetDmxDevice::SendFrameLocked(std::int64_t nowUs)
     m_sentFrame = m_lastFrame;
     m_sentLength = m_lastLength;
     const bool ok = SendLocked(BuildPacket(m_lastFrame.data(), m_lastLength), m_destination);
-    if (!ok)
+    if (!ok) {
         m_repeats = 0;  // not on the wire: the next write tries again
+        SetProblem(errno == ENETUNREACH || errno == EHOSTUNREACH ? DrMXProblem::NetworkUnreachable
+                                                                 : DrMXProblem::SendFailed);
+    }
     if (ok && m_localPort == 0)
         m_localPort = m_socket.LocalPort();  // an unbound socket gets its port on the first send
     m_everSent = m_everSent || ok;

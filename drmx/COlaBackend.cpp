@@ -57,8 +57,10 @@ public:
 
     bool Write(const std::uint8_t* frame, int nLength, int) override
     {
-        if (m_lost.load())
+        if (m_lost.load()) {
+            SetProblem(DrMXProblem::ServerNotRunning);  // olad closed the connection
             return false;
+        }
         if (nLength < 1)
             return false;
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -210,8 +212,11 @@ std::vector<std::u16string> COlaBackend::Enumerate()
 {
     // A plain probe first: libola's own connection attempt is heavier, and
     // this runs on every enumeration while no device is open.
-    if (!ServerAnswers(SERVER_PORT, 100))
+    if (!ServerAnswers(SERVER_PORT, 100)) {
+        SetProblem(DrMXProblem::ServerNotRunning);
         return {};
+    }
+    SetProblem(DrMXProblem::None);
     return {Id()};
 }
 
@@ -220,7 +225,9 @@ std::unique_ptr<CDrMXDevice> COlaBackend::Open(const std::u16string& id)
     if (id != Id())
         return nullptr;
     auto device = std::make_unique<COlaDevice>(m_outputUniverse, m_inputUniverse);
-    if (!device->Start())
+    if (!device->Start()) {
+        SetProblem(DrMXProblem::ServerNotRunning);
         return nullptr;
+    }
     return device;
 }

@@ -19,6 +19,7 @@ public:
 
     std::vector<std::u16string> Enumerate() override;
     std::unique_ptr<CDrMXDevice> Open(const std::u16string& id) override;
+    const char* KindName() const override { return "ola"; }
 
     std::u16string Id() const;
     // true when something accepts connections on the daemon's port.

@@ -173,23 +173,38 @@ std::vector<std::u16string> CSacnBackend::Enumerate()
 {
     sockaddr_in addr{};
     CUdpSocket probe;
-    if (!Valid() || !Destination(addr) || !probe.Open())
+    if (!Valid() || !probe.Open()) {
+        SetProblem(DrMXProblem::OpenFailed);
         return {};
+    }
+    if (!Destination(addr)) {
+        SetProblem(DrMXProblem::NameUnresolved);
+        return {};
+    }
+    if (!CUdpSocket::HasRoute(addr)) {
+        SetProblem(DrMXProblem::NetworkUnreachable);
+        return {};
+    }
+    SetProblem(DrMXProblem::None);
     return {Id()};
 }
 
 std::unique_ptr<CDrMXDevice> CSacnBackend::Open(const std::u16string& id)
 {
     sockaddr_in addr{};
-    if (id != Id() || !Valid() || !Destination(addr))
+    if (id != Id() || !Valid() || !Destination(addr)) {
+        SetProblem(DrMXProblem::NameUnresolved);
         return nullptr;
+    }
     CSacnPacket::Source source;
     source.cid = SourceCid();
     source.name = SourceName;
     source.priority = static_cast<std::uint8_t>(m_priority);
     source.universe = m_universe;
     auto device = std::make_unique<CSacnDevice>(addr, source, m_host.empty());
-    if (!device->Start())
+    if (!device->Start()) {
+        SetProblem(DrMXProblem::OpenFailed);
         return nullptr;
+    }
     return device;
 }

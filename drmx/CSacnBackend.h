@@ -22,6 +22,7 @@ public:
 
     std::vector<std::u16string> Enumerate() override;
     std::unique_ptr<CDrMXDevice> Open(const std::u16string& id) override;
+    const char* KindName() const override { return "sacn"; }
 
     std::u16string Id() const;
     // The CID from the settings ("DMX/sacnCid"), made and stored on first use.

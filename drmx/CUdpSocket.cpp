@@ -78,6 +78,17 @@ in_addr CUdpSocket::SourceAddressFor(const sockaddr_in& to)
     return local.sin_addr;
 }
 
+bool CUdpSocket::HasRoute(const sockaddr_in& to)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true;  // unknown: let the send tell
+    const bool unreachable = connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0
+        && (errno == ENETUNREACH || errno == EHOSTUNREACH);
+    ::close(fd);
+    return !unreachable;
+}
+
 bool CUdpSocket::Open()
 {
     Close();

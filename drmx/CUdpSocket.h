@@ -25,6 +25,9 @@ public:
     // The local address the kernel would send from to reach 'to'; 0.0.0.0 when unknown.
     static in_addr SourceAddressFor(const sockaddr_in& to);
 
+    // False only when the system has no route to 'to' (nothing is sent).
+    static bool HasRoute(const sockaddr_in& to);
+
     bool Open();
     // Binds 0.0.0.0:port so that programs started later can bind it too
     // (address reuse, as the other lighting programs on the host do), but

@@ -4,16 +4,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -184,6 +187,11 @@ bool drain(int fd, CUsbProParser& parser)
     }
 }
 
+// Output goes through a writer thread of the device's own, so that a line
+// that stops taking bytes holds up nothing but this device: Write hands the
+// newest frame over and returns at once; the writer sends it whole (a cut
+// message is finished before the next, or the widget would read the next
+// message as its data).
 class CUsbProDevice : public CDrMXDevice
 {
 public:
@@ -191,39 +199,50 @@ public:
         : m_fd(fd), m_path(std::move(path)), m_open(std::move(open)),
           m_parser([this](std::uint8_t label, const std::vector<std::uint8_t>& data) { OnMessage(label, data); })
     {
+        m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        m_writer = std::thread([this] { RunWriter(); });
     }
 
     ~CUsbProDevice() override
     {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        Wake();
+        m_writer.join();
+        close(m_wakeFd);
         ioctl(m_fd, TIOCNXCL);
+        tcflush(m_fd, TCOFLUSH);  // bytes a stalled line never took would hold up the close
         close(m_fd);
         std::lock_guard<std::mutex> lock(m_open->mutex);
         m_open->byPath.erase(m_path);
     }
 
+    // false when the line is gone, or when the writer has been busy with an
+    // earlier frame for longer than nTimeoutMs.
     bool Write(const std::uint8_t* frame, int nLength, int nTimeoutMs) override
     {
-        if (m_lost)
+        if (!m_lost && hungUp(m_fd))
+            m_lost = true;
+        if (m_lost) {
+            SetProblem(DrMXProblem::DeviceLost);
             return false;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs > 0 ? nTimeoutMs : 0);
-        // The rest of a message that timed out goes first, or the widget
-        // would read the next message as its data.
-        if (m_unsentOffset < m_unsent.size()) {
-            const IoResult r = writeUntil(m_fd, m_unsent, m_unsentOffset, deadline);
-            if (r != IoResult::Done) {
-                m_lost = r == IoResult::Lost;
-                return false;
-            }
         }
-        m_unsent = CUsbProParser::SendDmxMessage(frame, nLength);
-        m_unsentOffset = 0;
-        if (m_unsent.empty())
+        auto message = CUsbProParser::SendDmxMessage(frame, nLength);
+        if (message.empty())
             return false;
-        const IoResult r = writeUntil(m_fd, m_unsent, m_unsentOffset, deadline);
-        m_lost = r == IoResult::Lost;
-        if (m_unsentOffset == 0)
-            m_unsent.clear();  // nothing of it went out: no need to finish it
-        return r == IoResult::Done;
+        bool stalled = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_next = std::move(message);
+            m_haveNext = true;
+            stalled = m_busy && Clock::now() - m_busySince > std::chrono::milliseconds(std::max(nTimeoutMs, 0));
+        }
+        Wake();
+        if (stalled)
+            SetProblem(DrMXProblem::WriteTimedOut);
+        return !stalled;
     }
 
     bool Read(std::uint8_t* frame, int nLength, int) override
@@ -234,6 +253,68 @@ public:
             return false;
         std::copy_n(m_input.begin(), std::min<std::size_t>(static_cast<std::size_t>(nLength), m_input.size()), frame);
         return true;
+    }
+
+private:
+    static bool hungUp(int fd)
+    {
+        pollfd p{fd, 0, 0};
+        return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    }
+
+    void Wake()
+    {
+        std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(m_wakeFd, &one, sizeof one);
+    }
+
+    void RunWriter()
+    {
+        std::vector<std::uint8_t> unsent;
+        std::size_t offset = 0;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_stop)
+                    return;
+                if (offset >= unsent.size()) {
+                    m_busy = false;
+                    if (m_haveNext) {
+                        unsent.swap(m_next);
+                        offset = 0;
+                        m_haveNext = false;
+                        m_busy = true;
+                        m_busySince = Clock::now();
+                    }
+                }
+            }
+            if (m_lost) {
+                unsent.clear();
+                offset = 0;
+            }
+            const bool sending = offset < unsent.size();
+            if (sending) {
+                const ssize_t n = ::write(m_fd, unsent.data() + offset, unsent.size() - offset);
+                if (n > 0) {
+                    offset += static_cast<std::size_t>(n);
+                    continue;
+                }
+                if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+                    m_lost = true;
+                    unsent.clear();
+                    offset = 0;
+                }
+            }
+            // Wait for room on the line (while sending) or for a new frame.
+            pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {sending ? m_fd : -1, POLLOUT, 0}};
+            const int r = poll(fds, 2, 250);
+            if (r > 0 && (fds[0].revents & POLLIN)) {
+                std::uint64_t count;
+                [[maybe_unused]] auto got = ::read(m_wakeFd, &count, sizeof count);
+            }
+            if (r > 0 && sending && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
+                m_lost = true;
+        }
     }
 
 private:
@@ -249,9 +330,16 @@ private:
     CUsbProParser m_parser;
     std::array<std::uint8_t, 513> m_input{};
     bool m_haveInput = false;
-    bool m_lost = false;
-    std::vector<std::uint8_t> m_unsent;
-    std::size_t m_unsentOffset = 0;
+    std::atomic<bool> m_lost{false};  // the line hung up (unplugged)
+
+    int m_wakeFd = -1;
+    std::thread m_writer;
+    std::mutex m_mutex;  // guards the hand-over to the writer
+    bool m_stop = false;
+    std::vector<std::uint8_t> m_next;
+    bool m_haveNext = false;
+    bool m_busy = false;  // the writer holds a frame not yet fully out
+    Clock::time_point m_busySince;
 };
 
 }  // namespace
@@ -332,9 +420,12 @@ std::vector<std::u16string> CUsbProBackend::Enumerate()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_found.clear();
     std::vector<std::u16string> ids;
+    DrMXProblem problem = DrMXProblem::NotFound;
     for (const std::string& port : ports) {
-        if (port.empty())
+        if (port.empty()) {
+            problem = DrMXProblem::NoSuchPort;
             continue;
+        }
         {
             // A port we hold is not asked again: a request other than output
             // would turn the widget's port to input.
@@ -350,9 +441,16 @@ std::vector<std::u16string> CUsbProBackend::Enumerate()
         auto retry = m_retryAfter.find(port);
         if (retry != m_retryAfter.end() && now < retry->second)
             continue;
+        if (lockedByOtherProgram(port, m_roots.lockDirs)) {
+            problem = DrMXProblem::PortBusy;
+            continue;
+        }
         std::string serial;
         if (!Probe(port, kProbeTimeoutMs, serial, m_roots.lockDirs)) {
-            m_retryAfter[port] = now + kProbeRetryPause;
+            // Only auto-detection pauses: a port named in the configuration
+            // is the widget itself, asked again on every look.
+            if (m_path.empty())
+                m_retryAfter[port] = now + kProbeRetryPause;
             continue;
         }
         m_retryAfter.erase(port);
@@ -371,6 +469,7 @@ std::vector<std::u16string> CUsbProBackend::Enumerate()
         m_found[id] = port;
         ids.push_back(id);
     }
+    SetProblem(ids.empty() ? problem : DrMXProblem::None);
     return ids;
 }
 
@@ -390,8 +489,10 @@ std::unique_ptr<CDrMXDevice> CUsbProBackend::Open(const std::u16string& id)
             return nullptr;
     }
     const int fd = openPort(port, true, m_roots.lockDirs);
-    if (fd < 0)
+    if (fd < 0) {
+        SetProblem(DrMXProblem::OpenFailed);
         return nullptr;
+    }
     std::lock_guard<std::mutex> lock(m_open->mutex);
     m_open->byPath[port] = id;
     return std::make_unique<CUsbProDevice>(fd, port, m_open);

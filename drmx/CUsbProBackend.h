@@ -36,6 +36,7 @@ public:
 
     std::vector<std::u16string> Enumerate() override;
     std::unique_ptr<CDrMXDevice> Open(const std::u16string& id) override;
+    const char* KindName() const override { return "usbpro"; }
 
     // Ports that may hold a widget, as resolved paths, each once.
     static std::vector<std::string> Candidates(const CUsbProScanRoots& roots);

@@ -1,5 +1,6 @@
 #include "output/CDoctorMX.h"
 
+#include "drmx/CDrMXRegistry.h"
 #include "output/DmxMaster.h"
 #include "output/DoctorMXList.h"
 
@@ -45,4 +46,9 @@ void CDoctorMX::LoadFrameFromLevels(int nDeviceIndex)
     for (int slot = 1; slot <= 512; ++slot)
         m_byOutFrame[slot].store(DmxOutputLevel(DmxRecordedLevel(nDeviceIndex * 512 + slot)),
                                  std::memory_order_relaxed);
+}
+
+DrMXProblem CDoctorMX::Problem() const
+{
+    return CDrMXRegistry::Instance().Problem(m_hDevice);
 }

@@ -3,6 +3,7 @@
 // input frame (what the interface last reported). Frame bytes are atomic: the
 // user-interface thread writes slots while the refresh thread sends them.
 #include "drmx/DrMXLib.h"
+#include "drmx/DrMXProblem.h"
 #include "output/CDrMXBox.h"
 
 class CDoctorMX final : public CDrMXBox
@@ -22,6 +23,8 @@ public:
     // so a device that joins the list carries the current levels at once,
     // scaled by the grand master. The caller holds the list lock.
     void LoadFrameFromLevels(int nDeviceIndex);
+    // Why the latest write failed.
+    DrMXProblem Problem() const;
 
     QString m_strDeviceId;
     std::uint32_t m_hDevice = 0;

@@ -1,12 +1,21 @@
 #include "output/DmxRefresh.h"
 
+#include "drmx/CDrMXRegistry.h"
 #include "drmx/DrMXLib.h"
 #include "output/DoctorMXList.h"
 #include "platform/MMTimer.h"
 
+#include <QDateTime>
+
+#include <utility>
 #include <vector>
 
 namespace {
+
+using PlaceKey = std::pair<std::shared_ptr<CDrMXBackend>, int>;
+
+// The backends the places were laid out for (refresh thread only).
+std::vector<std::shared_ptr<CDrMXBackend>> g_arrLaidOut;
 
 bool tryEnterBusy()
 {
@@ -14,67 +23,107 @@ bool tryEnterBusy()
     return g_nRefreshBusy.compare_exchange_strong(expected, 1, std::memory_order_acq_rel);
 }
 
-// Takes every record out of the list, then closes and deletes them outside
-// the lock (a close may wait for the interface).
-void closeAndDeleteAll()
+void closeAndDelete(CDoctorMX* p)
+{
+    if (!p)
+        return;
+    DrMX_Close(p->m_hDevice);
+    delete p;
+}
+
+// Takes the places from nFirst on out of the lists (every record with
+// them), then closes and deletes the records outside the lock (a close may
+// wait for the interface).
+void removePlacesFrom(size_t nFirst)
 {
     std::vector<CDoctorMX*> records;
+    std::vector<std::unique_ptr<CDmxPlace>> places;
     {
         std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
-        for (CDoctorMX* p : g_arrDoctorMX)
-            records.push_back(p);
-        g_arrDoctorMX.RemoveAll();
+        for (size_t k = nFirst; k < g_arrPlaces.size(); ++k) {
+            places.push_back(std::move(g_arrPlaces[k]));
+            records.push_back(g_arrDoctorMX[static_cast<INT_PTR>(k)]);
+        }
+        g_arrPlaces.resize(std::min(nFirst, g_arrPlaces.size()));
+        g_arrDoctorMX.SetSize(static_cast<INT_PTR>(g_arrPlaces.size()));
     }
-    for (CDoctorMX* p : records) {
+    for (auto& place : places)
+        place->Abandon();
+    for (CDoctorMX* p : records)
+        closeAndDelete(p);
+}
+
+// Closes the device of place k, keeping the place: it is looked for again.
+void dropDevice(size_t k)
+{
+    CDoctorMX* p = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
+        std::swap(p, g_arrDoctorMX[static_cast<INT_PTR>(k)]);
+    }
+    closeAndDelete(p);
+    g_arrPlaces[k]->Forget();
+}
+
+void dropAllDevices()
+{
+    for (size_t k = 0; k < g_arrPlaces.size(); ++k)
+        if (g_arrDoctorMX[static_cast<INT_PTR>(k)])
+            dropDevice(k);
+}
+
+// Lays the places out as the configuration asks: one for each device of
+// each configured backend, in order, at most one a universe. Places that
+// stay where they were keep their devices; a device that went away keeps
+// its place (a gap that is looked for), so later universes never shift.
+void syncPlaces()
+{
+    const auto backends = CDrMXRegistry::Instance().Backends();
+    if (backends != g_arrLaidOut) {
+        removePlacesFrom(0);
+        g_arrLaidOut = backends;
+    }
+    std::vector<PlaceKey> wanted;
+    for (const auto& backend : backends)
+        for (int i = 0; i < backend->Places() && static_cast<int>(wanted.size()) < DMX_UNIVERSES; ++i)
+            wanted.emplace_back(backend, i);
+    size_t same = 0;
+    while (same < wanted.size() && same < g_arrPlaces.size() && g_arrPlaces[same]->Backend() == wanted[same].first
+           && g_arrPlaces[same]->Index() == wanted[same].second)
+        ++same;
+    if (same == wanted.size())
+        return;
+    if (same < g_arrPlaces.size())
+        removePlacesFrom(same);
+    std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
+    for (size_t k = same; k < wanted.size(); ++k) {
+        g_arrPlaces.push_back(std::make_unique<CDmxPlace>(wanted[k].first, wanted[k].second, static_cast<int>(k)));
+        g_arrDoctorMX.Add(nullptr);
+    }
+}
+
+// Each place on its own: a device that is open gets one read and one write;
+// one that is not is looked for (it gets its first transfer on the next tick).
+void serveAll()
+{
+    const qint64 nNowMs = QDateTime::currentMSecsSinceEpoch();
+    // Only this thread changes the lists, so it reads them without the lock.
+    for (size_t k = 0; k < g_arrPlaces.size(); ++k) {
+        CDmxPlace& place = *g_arrPlaces[k];
+        CDoctorMX* p = g_arrDoctorMX[static_cast<INT_PTR>(k)];
+        if (p) {
+            if (!place.Transfer(*p, nNowMs))
+                dropDevice(k);
+            continue;
+        }
+        p = place.Look();
         if (!p)
             continue;
-        DrMX_Close(p->m_hDevice);
-        delete p;
-    }
-}
-
-void enumerateAndOpen()
-{
-    std::vector<CDoctorMX*> found;
-    HDRMXENUM hEnum = DrMXEnum_New();
-    char16_t szId[DRMX_ID_CHARS];
-    while (DrMXEnum_NextW(hEnum, szId)) {
-        auto* p = new CDoctorMX;
-        p->SetDeviceId(QString::fromUtf16(szId));
-        found.push_back(p);
-    }
-    DrMXEnum_Delete(hEnum);
-
-    for (CDoctorMX* p : found) {
-        const std::u16string id(reinterpret_cast<const char16_t*>(p->m_strDeviceId.utf16()),
-                                static_cast<size_t>(p->m_strDeviceId.size()));
-        p->SetHandle(DrMX_OpenIDW(id.c_str()));
-    }
-
-    // Publish the whole list at once. Loading the current levels under the
-    // same lock that level writes take means no write is lost in between.
-    std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
-    for (CDoctorMX* p : found) {
-        p->LoadFrameFromLevels(static_cast<int>(g_arrDoctorMX.GetSize()));
-        g_arrDoctorMX.Add(p);
-    }
-}
-
-void transferAll()
-{
-    // Only this thread changes the list, so it reads it without the lock.
-    for (INT_PTR i = 0; i < g_arrDoctorMX.GetSize(); ++i) {
-        CDoctorMX* p = g_arrDoctorMX[i];
-        p->ReadFrame();
-        if (p->WriteFrame()) {
-            g_nWriteFailCount = 0;
-            continue;
-        }
-        if (++g_nWriteFailCount > 10) {
-            closeAndDeleteAll();
-            g_nWriteFailCount = 0;
-            break;
-        }
+        // Loading the current levels under the lock that level writes take
+        // means no write is lost in between.
+        std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
+        p->LoadFrameFromLevels(static_cast<int>(k));
+        g_arrDoctorMX[static_cast<INT_PTR>(k)] = p;
     }
 }
 
@@ -85,12 +134,10 @@ void DmxRefreshProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
     if (!tryEnterBusy())
         return;
     if (DmxTakeDropRequest()) {
-        closeAndDeleteAll();
-        g_nWriteFailCount = 0;
-    } else if (g_arrDoctorMX.IsEmpty()) {
-        enumerateAndOpen();
+        dropAllDevices();
     } else {
-        transferAll();
+        syncPlaces();
+        serveAll();
     }
     g_nRefreshBusy.store(0, std::memory_order_release);
     Sleep(5);
@@ -112,12 +159,19 @@ void DmxShutdown(UINT& nTimerID, const std::function<void()>& deleteDesk)
         timeKillEvent(nTimerID);
         nTimerID = 0;
     }
-    closeAndDeleteAll();
+    removePlacesFrom(0);
+    g_arrLaidOut.clear();
 }
 
 void DmxResetRefresh()
 {
-    g_nWriteFailCount = 0;
     DmxTakeDropRequest();
     g_nRefreshBusy.store(0, std::memory_order_release);
+}
+
+int DmxFailCount(int nUniverse)
+{
+    if (nUniverse < 0 || nUniverse >= static_cast<int>(g_arrPlaces.size()))
+        return 0;
+    return g_arrPlaces[static_cast<size_t>(nUniverse)]->FailCount();
 }

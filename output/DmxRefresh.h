@@ -16,6 +16,10 @@ UINT DmxStartRefresh();
 // then becomes 0), and closes and deletes every device.
 void DmxShutdown(UINT& nTimerID, const std::function<void()>& deleteDesk);
 
+// Refresh thread (or a test that runs the ticks itself): the failed writes
+// in a row of the device carrying that universe.
+int DmxFailCount(int nUniverse);
+
 // Unblocks the refresh after a shutdown, for a fresh start in the same
 // process (tests). The list must be empty.
 void DmxResetRefresh();

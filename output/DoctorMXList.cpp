@@ -5,8 +5,8 @@
 #include <cstring>
 
 CArray<CDoctorMX*> g_arrDoctorMX;
+std::vector<std::unique_ptr<CDmxPlace>> g_arrPlaces;
 std::mutex g_mtxDoctorMX;
-int g_nWriteFailCount = 0;
 std::atomic<int> g_nRefreshBusy{0};
 
 namespace {
@@ -21,7 +21,7 @@ void writeSlotLocked(int nAddress, BYTE b)
     int k = 0;
     int slot = 0;
     DmxAddressToSlot(nAddress, k, slot);
-    if (slot >= 1 && k < g_arrDoctorMX.GetSize())
+    if (slot >= 1 && k < g_arrDoctorMX.GetSize() && g_arrDoctorMX[k])
         g_arrDoctorMX[k]->m_byOutFrame[slot].store(DmxOutputLevel(b), std::memory_order_relaxed);
 }
 }  // namespace
@@ -54,7 +54,8 @@ void DmxRewriteAllSlots()
 {
     std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
     for (INT_PTR k = 0; k < g_arrDoctorMX.GetSize(); ++k)
-        g_arrDoctorMX[k]->LoadFrameFromLevels(static_cast<int>(k));
+        if (g_arrDoctorMX[k])
+            g_arrDoctorMX[k]->LoadFrameFromLevels(static_cast<int>(k));
 }
 
 BYTE DmxRecordedLevel(int nAddress)
@@ -67,13 +68,16 @@ BYTE DmxRecordedLevel(int nAddress)
 int DmxDeviceCount()
 {
     std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
-    return static_cast<int>(g_arrDoctorMX.GetSize());
+    int n = 0;
+    for (CDoctorMX* p : g_arrDoctorMX)
+        n += p ? 1 : 0;
+    return n;
 }
 
 bool DmxCopyFrames(int nDevice, BYTE* pOut513, BYTE* pIn513)
 {
     std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
-    if (nDevice < 0 || nDevice >= g_arrDoctorMX.GetSize())
+    if (nDevice < 0 || nDevice >= g_arrDoctorMX.GetSize() || !g_arrDoctorMX[nDevice])
         return false;
     const CDoctorMX* p = g_arrDoctorMX[nDevice];
     for (int i = 0; i < DRMX_FRAME_SIZE; ++i) {
@@ -83,6 +87,16 @@ bool DmxCopyFrames(int nDevice, BYTE* pOut513, BYTE* pIn513)
             pIn513[i] = p->m_byInFrame[i].load(std::memory_order_relaxed);
     }
     return true;
+}
+
+QVector<CDmxDeviceStatus> DmxStatusSnapshot()
+{
+    QVector<CDmxDeviceStatus> out;
+    std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
+    out.reserve(static_cast<qsizetype>(g_arrPlaces.size()));
+    for (const auto& place : g_arrPlaces)
+        out.push_back(place->Status());
+    return out;
 }
 
 void DmxRequestDrop()

@@ -160,21 +160,26 @@ TEST_F(UsbProBackendTest, OutputInputWriteTimeoutUnplugAndReplug)
     EXPECT_EQ(labels.front(), 10);
     EXPECT_EQ(std::count(labels.begin(), labels.end(), 10), 1);
 
-    // A line that does not take bytes: a write that cannot complete in time
-    // fails; once it drains, the cut message is finished before the next,
-    // so the widget never sees a broken frame.
+    // A line that does not take bytes: writes still return at once (the
+    // device's own writer waits), and fail once the frame before has waited
+    // longer than the timeout; once the line drains, the cut message is
+    // finished before the newest frame, so the widget never sees a broken one.
     widget->SetReading(false);
     int writes = 0;
-    while (writes < 2000 && device->Write(f1.data(), 513, 20))
+    while (writes < 5000 && device->Write(f1.data(), 513, 20)) {
         ++writes;
-    EXPECT_LT(writes, 2000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_LT(writes, 5000);
+    EXPECT_EQ(device->LastProblem(), DrMXProblem::WriteTimedOut);
     widget->SetReading(true);
     const auto f2 = frameOf(2);
     ASSERT_TRUE(device->Write(f2.data(), 513, 2000));
-    // Before f2 come the first frame, the writes that went through and,
-    // when it had begun, the cut one: wait for f2 itself, not for a count.
+    // Before f2 come the first frame, some of the writes that went through
+    // (the newest waiting one wins) and, when it had begun, the cut one:
+    // wait for f2 itself, not for a count.
     std::vector<std::vector<std::uint8_t>> frames;
-    for (std::size_t n = static_cast<std::size_t>(writes) + 2; widget->WaitFrames(n); ++n) {
+    for (std::size_t n = 1; widget->WaitFrames(n); ++n) {
         frames = widget->Frames();
         if (frames.back() == f2)
             break;

@@ -1,6 +1,8 @@
-// The refresh thread drops and re-enumerates the devices over and over while
-// this thread writes levels and reads frames, as the desk and the monitor
-// do. Run under ThreadSanitizer by the test command.
+// The refresh thread drops and finds the devices over and over while this
+// thread writes levels and reads frames, as the desk and the monitor do. Run
+// under ThreadSanitizer by the test command. What it guards: the list never
+// holds more devices than are attached, every slot ends with the last level
+// written to it, and each device is closed once for every open but the last.
 #include "OutputFixture.h"
 
 #include "output/COutChan.h"
@@ -10,45 +12,47 @@
 
 TEST_F(OutputFixture, RefreshStressDropsWhileLevelsAreWritten)
 {
+    constexpr int kCycles = 200;
     Bus().SetDeviceCount(2);
     COutChan chan;
     for (int a = 1; a <= 512; a += 3)
         chan.AddPatch(a);
     chan.AddPatch(600);
 
-    std::atomic<bool> stop{false};
-    std::atomic<int> cycles{0};
+    std::atomic<bool> done{false};
     std::thread refresh([&] {
-        while (!stop) {
-            DmxRefreshProc(0, 0, 0, 0, 0);  // enumerate
+        for (int i = 0; i < kCycles; ++i) {
+            DmxRefreshProc(0, 0, 0, 0, 0);  // find and open
             DmxRefreshProc(0, 0, 0, 0, 0);  // transfer
             DmxRequestDrop();
             DmxRefreshProc(0, 0, 0, 0, 0);  // drop
-            if (++cycles >= 1000)
-                stop = true;
         }
+        done = true;
     });
     BYTE out[513];
     BYTE in[513];
     int level = 0;
-    int seen = 0;
-    while (!stop) {
-        chan.SetLevel(static_cast<BYTE>(++level));
-        if (DmxCopyFrames(0, out, in))
-            ++seen;
-        seen += DmxDeviceCount() > 2 ? 1000000 : 0;  // never more than attached
+    int tooMany = 0;
+    int copies = 0;
+    while (!done) {
+        chan.SetLevel(static_cast<BYTE>(++level % 256));
+        copies += DmxCopyFrames(0, out, in) ? 1 : 0;
+        tooMany += DmxDeviceCount() > 2 ? 1 : 0;
     }
     refresh.join();
-    EXPECT_LT(seen, 1000000);
-    EXPECT_GE(cycles.load(), 1000);
+    EXPECT_EQ(tooMany, 0);
 
-    // After the last cycle: enumerate again; the frames carry the last level.
-    const BYTE last = static_cast<BYTE>(level);
+    // One more look: both devices carry the last level on every patched slot.
+    const BYTE last = static_cast<BYTE>(level % 256);
     DmxRefreshProc(0, 0, 0, 0, 0);
     ASSERT_EQ(DmxDeviceCount(), 2);
-    EXPECT_EQ(OutSlot(0, 1), last);
-    EXPECT_EQ(OutSlot(0, 511), last);
+    BYTE frame0[513];
+    ASSERT_TRUE(DmxCopyFrames(0, frame0, nullptr));
+    for (int slot = 1; slot <= 512; ++slot)
+        ASSERT_EQ(frame0[slot], (slot - 1) % 3 == 0 ? last : 0) << "slot " << slot;
     EXPECT_EQ(OutSlot(1, 600 - 512), last);
-    EXPECT_EQ(OutSlot(0, 2), 0);
-    EXPECT_EQ(Bus().GetStats(0).opens, Bus().GetStats(0).closes + 1);
+    for (int d = 0; d < 2; ++d) {
+        EXPECT_EQ(Bus().GetStats(d).opens, kCycles + 1);
+        EXPECT_EQ(Bus().GetStats(d).closes, kCycles);
+    }
 }

@@ -1,5 +1,6 @@
 #include "OutputFixture.h"
 
+#include "drmx/CDrMXConfig.h"
 #include "output/COutChan.h"
 #include "platform/MMTimer.h"
 
@@ -11,7 +12,7 @@ struct TickScenario
     const char* name;
     int devices;
     std::vector<int> failing;  // loopback devices whose writes fail
-    // After each tick: "<devices in list>/<consecutive failures>".
+    // After each tick: "<open devices>/<failed writes in a row of device 0>".
     std::vector<std::string> after;
 };
 }  // namespace
@@ -23,16 +24,16 @@ class RefreshTickTest : public OutputFixture
 TEST_F(RefreshTickTest, ScenarioTable)
 {
     const std::vector<TickScenario> scenarios = {
-        {"no device: every tick enumerates, nothing transferred", 0, {}, {"0/0", "0/0", "0/0"}},
+        {"no device: every tick looks, nothing transferred", 0, {}, {"0/0", "0/0", "0/0"}},
         {"found and opened in one tick, first transfer on the next", 1, {}, {"1/0", "1/0", "1/0"}},
-        {"always failing: dropped on its 11th transfer, enumerated again on the next tick",
+        {"always failing: dropped on its 11th transfer, looked for again on the next tick",
          1,
          {0},
          {"1/0", "1/1", "1/2", "1/3", "1/4", "1/5", "1/6", "1/7", "1/8", "1/9", "1/10", "0/0", "1/0", "1/1"}},
-        {"one failing, one succeeding: 1, 0, 1, 0, never dropped",
+        {"one failing beside one sending: the failing one counts on its own and is dropped alone",
          2,
          {0},
-         {"2/0", "2/0", "2/0", "2/0", "2/0", "2/0", "2/0", "2/0", "2/0", "2/0", "2/0", "2/0", "2/0", "2/0"}},
+         {"2/0", "2/1", "2/2", "2/3", "2/4", "2/5", "2/6", "2/7", "2/8", "2/9", "2/10", "1/0", "2/0", "2/1"}},
     };
     for (const auto& sc : scenarios) {
         SCOPED_TRACE(sc.name);
@@ -42,26 +43,105 @@ TEST_F(RefreshTickTest, ScenarioTable)
             Bus().SetWriteFault(f, true);
         for (size_t t = 0; t < sc.after.size(); ++t) {
             Tick();
-            EXPECT_EQ(std::to_string(DmxDeviceCount()) + "/" + std::to_string(g_nWriteFailCount), sc.after[t])
+            EXPECT_EQ(std::to_string(DmxDeviceCount()) + "/" + std::to_string(DmxFailCount(0)), sc.after[t])
                 << "after tick " << t + 1;
         }
     }
 }
 
-TEST_F(RefreshTickTest, TransfersCountAndFailuresAlternateWithTwoDevices)
+// Several devices failing at different times: each is dropped at its own
+// eleventh failure in a row, closed, and found again, while the healthy one
+// is served on every tick and never closed.
+TEST_F(RefreshTickTest, EachFailingDeviceIsDroppedAloneWhileTheOthersSend)
+{
+    Bus().SetDeviceCount(3);
+    Bus().SetWriteFault(0, true);
+    Tick();  // found and opened
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    Bus().SetWriteFault(2, true);  // starts failing 5 ticks later
+    for (int i = 0; i < 6; ++i)
+        Tick();
+    // Device 0: 11 failures, dropped; device 2: 6 failures, still open.
+    EXPECT_EQ(Bus().GetStats(0).closes, 1);
+    EXPECT_EQ(Bus().GetStats(2).closes, 0);
+    EXPECT_EQ(DmxFailCount(2), 6);
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    EXPECT_EQ(Bus().GetStats(2).closes, 1);  // its own eleventh
+    EXPECT_EQ(Bus().GetStats(0).opens, 2);   // found again the tick after its drop
+    EXPECT_EQ(Bus().GetStats(1).writes, 16);  // every tick but the first
+    EXPECT_EQ(Bus().GetStats(1).failedWrites, 0);
+    EXPECT_EQ(Bus().GetStats(1).closes, 0);
+    EXPECT_EQ(Bus().GetStats(1).opens, 1);
+}
+
+// A device that is not there leaves a gap: the next device still carries
+// the next universe's dimmers, and the missing one gets its own when it
+// appears.
+TEST_F(RefreshTickTest, AMissingDeviceLeavesAGapAndLaterUniversesStayInPlace)
+{
+    COutChan first;
+    first.AddPatch(5);
+    first.SetLevel(11);
+    COutChan second;
+    second.AddPatch(512 + 5);
+    second.SetLevel(22);
+    Bus().SetDeviceCount(2);
+    Tick();
+    Bus().SetDeviceCount(1);  // device 1 unplugged
+    Bus().SetWriteFault(0, true);
+    for (int i = 0; i < 11; ++i)
+        Tick();
+    ASSERT_EQ(DmxDeviceCount(), 0);
+    Bus().SetWriteFault(0, false);
+    Bus().SetDeviceCount(2);  // plugged back in
+    Tick();
+    Tick();
+    EXPECT_EQ(Bus().LastOutput(0)[5], 11);
+    EXPECT_EQ(Bus().LastOutput(1)[5], 22);
+}
+
+TEST_F(RefreshTickTest, EachDeviceIsReadThenWrittenOncePerTick)
 {
     Bus().SetDeviceCount(2);
     Bus().SetWriteFault(0, true);
     Tick();
-    EXPECT_EQ(Bus().GetStats(0).writes, 0);  // enumeration tick transfers nothing
+    EXPECT_EQ(Bus().GetStats(0).ops, "");  // the tick that finds them transfers nothing
     EXPECT_EQ(Bus().GetStats(0).opens, 1);
     for (int i = 0; i < 5; ++i)
         Tick();
-    // Reads come before writes, one of each per device per tick.
-    EXPECT_EQ(Bus().GetStats(0).reads, 5);
-    EXPECT_EQ(Bus().GetStats(0).writes, 5);
-    EXPECT_EQ(Bus().GetStats(1).writes, 5);
+    EXPECT_EQ(Bus().GetStats(0).ops, "rwrwrwrwrw");
+    EXPECT_EQ(Bus().GetStats(1).ops, "rwrwrwrwrw");
     EXPECT_EQ(Bus().GetStats(0).closes, 0);
+}
+
+// A read that fails leaves the input frame as the last good read left it.
+TEST_F(RefreshTickTest, AFailedReadKeepsTheLastInput)
+{
+    CLoopbackBus::Frame input{};
+    input[1] = 0x31;
+    input[512] = 0x32;
+    Bus().SetDeviceCount(1);
+    Bus().SetInputFrame(0, input);
+    Tick();
+    Tick();
+    BYTE in[513] = {};
+    ASSERT_TRUE(DmxCopyFrames(0, nullptr, in));
+    EXPECT_EQ(in[1], 0x31);
+    Bus().SetReadFault(0, true);
+    input[1] = 0x41;
+    Bus().SetInputFrame(0, input);
+    Tick();
+    ASSERT_TRUE(DmxCopyFrames(0, nullptr, in));
+    EXPECT_EQ(in[1], 0x31);
+    EXPECT_EQ(in[512], 0x32);
+    EXPECT_FALSE(DmxStatusSnapshot()[0].bInputArrives);
+    Bus().SetReadFault(0, false);
+    Tick();
+    ASSERT_TRUE(DmxCopyFrames(0, nullptr, in));
+    EXPECT_EQ(in[1], 0x41);
+    EXPECT_TRUE(DmxStatusSnapshot()[0].bInputArrives);
 }
 
 TEST_F(RefreshTickTest, DroppedDevicesAreClosedBeforeTheyAreForgotten)
@@ -150,4 +230,57 @@ TEST_F(RefreshTickTest, ShutdownWithTheRealTimerClosesEveryDeviceOnce)
     EXPECT_EQ(Bus().GetStats(0).writes, writes);
     EXPECT_EQ(Bus().GetStats(0).opens, 1);
     EXPECT_EQ(g_nRefreshBusy.load(), 1);
+}
+
+// What the operator is told about each device, through the loopback fault
+// switch: looking, live with frames counted, failing with the reason, and
+// not found once it is gone; the last error stays after recovery.
+TEST_F(RefreshTickTest, StatusFollowsEachDeviceOnItsOwn)
+{
+    using State = CDmxDeviceStatus::State;
+    CDrMXConfig::Apply({QStringLiteral("loopback://2")});
+    EXPECT_TRUE(DmxStatusSnapshot().isEmpty());  // nothing laid out before the first tick
+    Tick();
+    auto s = DmxStatusSnapshot();
+    ASSERT_EQ(s.size(), 2);
+    EXPECT_EQ(s[1].strDevice, QStringLiteral("loopback://2"));
+    EXPECT_EQ(s[1].strKind, QStringLiteral("loopback"));
+    EXPECT_EQ(s[1].nUniverse, 1);
+    EXPECT_EQ(s[0].state, State::Looking);
+    EXPECT_EQ(s[0].nLastSuccessMs, -1);
+    for (int i = 0; i < 3; ++i)
+        Tick();
+    s = DmxStatusSnapshot();
+    EXPECT_EQ(s[0].state, State::Live);
+    EXPECT_EQ(s[0].nFramesSent, 3u);
+    EXPECT_GT(s[0].nLastSuccessMs, 0);
+    EXPECT_TRUE(s[0].strReason.isEmpty());
+    EXPECT_TRUE(s[0].strLastError.isEmpty());
+
+    Bus().SetWriteFault(1, true);
+    Tick();
+    s = DmxStatusSnapshot();
+    EXPECT_EQ(s[0].state, State::Live);
+    EXPECT_EQ(s[1].state, State::Failing);
+    EXPECT_EQ(s[1].strReason, CDmxPlace::ProblemText(DrMXProblem::SendFailed));
+    EXPECT_EQ(s[1].nFramesSent, 3u);
+
+    Bus().SetDeviceCount(1);  // device 1 unplugged: dropped, then not found
+    for (int i = 0; i < 11; ++i)
+        Tick();
+    s = DmxStatusSnapshot();
+    ASSERT_EQ(s.size(), 2);  // its place stays
+    EXPECT_EQ(s[1].state, State::NotFound);
+    EXPECT_EQ(s[1].strReason, CDmxPlace::ProblemText(DrMXProblem::NotFound));
+    EXPECT_EQ(s[0].state, State::Live);
+    EXPECT_EQ(s[0].nFramesSent, 15u);
+
+    Bus().SetDeviceCount(2);
+    Bus().SetWriteFault(1, false);
+    Tick();
+    Tick();
+    s = DmxStatusSnapshot();
+    EXPECT_EQ(s[1].state, State::Live);
+    EXPECT_TRUE(s[1].strReason.isEmpty());
+    EXPECT_EQ(s[1].strLastError, CDmxPlace::ProblemText(DrMXProblem::NotFound));
 }

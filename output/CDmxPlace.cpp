@@ -1,0 +1,157 @@
+#include "output/CDmxPlace.h"
+
+#include "output/CDoctorMX.h"
+
+#include <QCoreApplication>
+
+CDmxPlace::CDmxPlace(std::shared_ptr<CDrMXBackend> backend, int nIndex, int nUniverse)
+    : m_backend(std::move(backend)), m_nIndex(nIndex), m_nUniverse(nUniverse)
+{
+    m_status.strDevice = QString::fromStdString(m_backend->Label());
+    m_status.strKind = QString::fromLatin1(m_backend->KindName());
+    m_status.nUniverse = nUniverse;
+}
+
+CDoctorMX* CDmxPlace::Look()
+{
+    CDmxLookup::Result result;
+    bool ended = false;
+    if (m_backend->LooksUpQuickly()) {
+        result = CDmxLookup::LookNow(m_backend, m_nIndex);
+        ended = true;
+    } else {
+        ended = m_lookup.Take(result);
+        if (!ended)
+            m_lookup.Start(m_backend, m_nIndex);
+    }
+    if (!ended)
+        return nullptr;
+    if (!result.hDevice) {
+        SetState(StateFor(result.problem), result.problem);
+        return nullptr;
+    }
+    auto* p = new CDoctorMX;
+    p->SetDeviceId(QString::fromStdU16String(result.strId));
+    p->SetHandle(result.hDevice);
+    p->m_nUniverse = m_nUniverse;
+    p->LoadFrameFromLevels(m_nUniverse);
+    m_nFailCount = 0;
+    return p;
+}
+
+bool CDmxPlace::Transfer(CDoctorMX& device, qint64 nNowMs)
+{
+    // A failed read leaves the input frame as it was.
+    SetInput(device.ReadFrame() != 0);
+    if (device.WriteFrame()) {
+        m_nFailCount = 0;
+        m_nFramesSent.fetch_add(1, std::memory_order_relaxed);
+        m_nLastSuccessMs.store(nNowMs, std::memory_order_relaxed);
+        if (m_stateSeen != CDmxDeviceStatus::State::Live)
+            SetState(CDmxDeviceStatus::State::Live, DrMXProblem::None);
+        return true;
+    }
+    const DrMXProblem problem = device.Problem();
+    if (m_stateSeen != CDmxDeviceStatus::State::Failing || problem != m_problemSeen)
+        SetState(CDmxDeviceStatus::State::Failing, problem);
+    return ++m_nFailCount < DropAfterFailures;
+}
+
+void CDmxPlace::Forget()
+{
+    m_nFailCount = 0;
+    SetInput(false);
+    // The reason it failed stays in the last error.
+    SetState(CDmxDeviceStatus::State::Looking, DrMXProblem::None);
+}
+
+CDmxDeviceStatus CDmxPlace::Status() const
+{
+    CDmxDeviceStatus s;
+    {
+        std::lock_guard<std::mutex> lock(m_mtxStatus);
+        s = m_status;
+    }
+    s.nFramesSent = m_nFramesSent.load(std::memory_order_relaxed);
+    s.nLastSuccessMs = m_nLastSuccessMs.load(std::memory_order_relaxed);
+    return s;
+}
+
+void CDmxPlace::SetState(CDmxDeviceStatus::State state, DrMXProblem problem)
+{
+    m_stateSeen = state;
+    m_problemSeen = problem;
+    const QString text = problem == DrMXProblem::None ? QString() : ProblemText(problem);
+    std::lock_guard<std::mutex> lock(m_mtxStatus);
+    m_status.state = state;
+    m_status.strReason = text;
+    if (!text.isEmpty())
+        m_status.strLastError = text;
+}
+
+void CDmxPlace::SetInput(bool bArrives)
+{
+    if (bArrives == m_bInputSeen)
+        return;
+    m_bInputSeen = bArrives;
+    std::lock_guard<std::mutex> lock(m_mtxStatus);
+    m_status.bInputArrives = bArrives;
+}
+
+CDmxDeviceStatus::State CDmxPlace::StateFor(DrMXProblem problem)
+{
+    switch (problem) {
+    case DrMXProblem::None:
+        return CDmxDeviceStatus::State::Live;
+    case DrMXProblem::NameUnresolved:
+    case DrMXProblem::NetworkUnreachable:
+    case DrMXProblem::ServerNotRunning:
+        return CDmxDeviceStatus::State::PeerUnreachable;
+    case DrMXProblem::WriteTimedOut:
+    case DrMXProblem::DeviceLost:
+    case DrMXProblem::SendFailed:
+        return CDmxDeviceStatus::State::Failing;
+    default:
+        return CDmxDeviceStatus::State::NotFound;
+    }
+}
+
+QString CDmxPlace::ProblemText(DrMXProblem problem)
+{
+    const char* text = "";
+    switch (problem) {
+    case DrMXProblem::None:
+        return QString();
+    case DrMXProblem::NotFound:
+        text = QT_TRANSLATE_NOOP("CDmxPlace", "機器が見つかりません");
+        break;
+    case DrMXProblem::NoSuchPort:
+        text = QT_TRANSLATE_NOOP("CDmxPlace", "そのポートはありません");
+        break;
+    case DrMXProblem::PortBusy:
+        text = QT_TRANSLATE_NOOP("CDmxPlace", "ほかのプログラムがポートを使っています");
+        break;
+    case DrMXProblem::NameUnresolved:
+        text = QT_TRANSLATE_NOOP("CDmxPlace", "ホスト名を解決できません");
+        break;
+    case DrMXProblem::NetworkUnreachable:
+        text = QT_TRANSLATE_NOOP("CDmxPlace", "ネットワークに届きません");
+        break;
+    case DrMXProblem::ServerNotRunning:
+        text = QT_TRANSLATE_NOOP("CDmxPlace", "olad が動いていません");
+        break;
+    case DrMXProblem::OpenFailed:
+        text = QT_TRANSLATE_NOOP("CDmxPlace", "機器を開けません");
+        break;
+    case DrMXProblem::WriteTimedOut:
+        text = QT_TRANSLATE_NOOP("CDmxPlace", "機器がデータを受け取りません");
+        break;
+    case DrMXProblem::DeviceLost:
+        text = QT_TRANSLATE_NOOP("CDmxPlace", "機器が外れました");
+        break;
+    case DrMXProblem::SendFailed:
+        text = QT_TRANSLATE_NOOP("CDmxPlace", "送信できません");
+        break;
+    }
+    return QCoreApplication::translate("CDmxPlace", text);
+}
