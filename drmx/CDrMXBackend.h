@@ -32,6 +32,12 @@ public:
     // Why the last Enumerate or Open found nothing (None after a success).
     DrMXProblem LastProblem() const { return m_problem.load(std::memory_order_relaxed); }
 
+    // The universe of this entry's first place: its position among the
+    // configured strings, counting refused ones too, so that a string that
+    // is refused or a device that is missing never shifts later ones.
+    void SetFirstUniverse(int nUniverse) { m_nFirstUniverse = nUniverse; }
+    int FirstUniverse() const { return m_nFirstUniverse; }
+
     // The device string this backend was configured from (UTF-8), for the operator.
     void SetLabel(std::string label) { m_label = std::move(label); }
     const std::string& Label() const { return m_label; }
@@ -42,4 +48,5 @@ protected:
 private:
     std::atomic<DrMXProblem> m_problem{DrMXProblem::None};
     std::string m_label;
+    int m_nFirstUniverse = 0;
 };

@@ -8,10 +8,21 @@
 #include "drmx/CSacnBackend.h"
 #include "drmx/CUsbProBackend.h"
 
+#include <QCoreApplication>
 #include <QMap>
+#include <QSet>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
+
+#include <algorithm>
+
+#include <arpa/inet.h>
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,8 +70,17 @@ bool hostAndPort(const QString& s, std::uint16_t defaultPort, std::string& host,
         h = s.left(colon);
     }
     if (!hostName(h)) {
-        why = QStringLiteral("ホスト名またはIPv4アドレスがありません");
+        why = QCoreApplication::translate("CDrMXConfig", "ホスト名またはIPv4アドレスがありません");
         return false;
+    }
+    // Digits and dots only: an address, which must then be a whole IPv4 one
+    // (a name never looks like this, and a resolver would take "1.2.3.400" apart).
+    if (std::all_of(h.begin(), h.end(), [](QChar c) { return c == u'.' || (c >= u'0' && c <= u'9'); })) {
+        in_addr addr{};
+        if (inet_pton(AF_INET, h.toLatin1().constData(), &addr) != 1) {
+            why = QCoreApplication::translate("CDrMXConfig", "IPv4アドレスが正しくありません");
+            return false;
+        }
     }
     host = h.toStdString();
     return true;
@@ -83,14 +103,52 @@ bool query(const QString& s, const QStringList& allowed, QMap<QString, QString>&
     return true;
 }
 
+QString refusedText(const QString& text, const QString& reason)
+{
+    return QCoreApplication::translate("CDrMXConfig", "DMX機器の指定 %1 は使えません: %2")
+        .arg(CDrMXConfig::Quote(text), reason);
+}
+
+// A port that can never carry a widget: missing, or not a terminal. A
+// terminal may lack a sysfs entry (pseudo-terminals); a device that has one
+// must belong to the tty class.
+QString portProblem(const std::string& path)
+{
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0)
+        return QCoreApplication::translate("CDrMXConfig", "そのポートはありません");
+    if (!S_ISCHR(st.st_mode))
+        return QCoreApplication::translate("CDrMXConfig", "シリアルポートではありません");
+    const std::string sys = "/sys/dev/char/" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+    char buf[PATH_MAX];
+    if (access(sys.c_str(), F_OK) == 0 && realpath((sys + "/subsystem").c_str(), buf)) {
+        const std::string cls(buf);
+        if (cls.substr(cls.find_last_of('/') + 1) != "tty")
+            return QCoreApplication::translate("CDrMXConfig", "シリアルポートではありません");
+    }
+    return {};
+}
+
 }  // namespace
+
+QString CDrMXConfig::Quote(const QString& text)
+{
+    QString shown = text.left(QUOTE_LIMIT);
+    // Do not cut a character in two.
+    if (shown.size() == QUOTE_LIMIT && text.size() > QUOTE_LIMIT && shown.back().isHighSurrogate())
+        shown.chop(1);
+    for (QChar& c : shown)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QChar(QChar::ReplacementCharacter);
+    return QStringLiteral("\"%1%2\"").arg(shown, text.size() > shown.size() ? QStringLiteral("…") : QString());
+}
 
 bool CDrMXConfig::Parse(const QString& text, Device& device, QString& error)
 {
     const QString s = text.trimmed();
     QString why;
     auto fail = [&](const QString& reason) {
-        error = QStringLiteral("DMX機器の指定 \"%1\" は使えません: %2").arg(text, reason);
+        error = refusedText(text, reason);
         return false;
     };
     const int sep = s.indexOf(QStringLiteral("://"));
@@ -198,48 +256,77 @@ std::shared_ptr<CDrMXBackend> CDrMXConfig::CreateBackend(const Device& d, int nC
     return nullptr;
 }
 
+QList<CDrMXConfig::Refusal> CDrMXConfig::Refusals(const QStringList& devices)
+{
+    QList<Refusal> refused;
+    bool loopback = false;
+    int universe = 0;
+    for (int i = 0; i < devices.size(); ++i) {
+        Device d;
+        QString error;
+        int places = 1;
+        const auto before = refused.size();
+        if (!Parse(devices[i], d, error)) {
+            refused.push_back({i, error});
+        } else if (d.kind == Kind::Loopback && loopback) {
+            // One simulated bus: a second entry would list the same devices again.
+            refused.push_back({i, refusedText(devices[i], QCoreApplication::translate("CDrMXConfig",
+                                                                                      "loopback:// は一つだけです"))});
+        } else {
+            if (d.kind == Kind::Loopback) {
+                loopback = true;
+                places = d.count;
+            }
+            const QString port = d.kind == Kind::UsbPro && !d.path.empty() ? portProblem(d.path) : QString();
+            if (!port.isEmpty())
+                refused.push_back({i, refusedText(devices[i], port)});
+            else if (universe + places > MAX_UNIVERSES)
+                refused.push_back(
+                    {i, refusedText(devices[i], QCoreApplication::translate(
+                                                    "CDrMXConfig", "出力できるのは %1 ユニバース (ディマー %2 まで) です")
+                                                    .arg(MAX_UNIVERSES)
+                                                    .arg(MAX_UNIVERSES * 512))});
+        }
+        // A refused string keeps one universe, as a gap.
+        universe += refused.size() > before ? 1 : places;
+    }
+    return refused;
+}
+
 QStringList CDrMXConfig::Check(const QStringList& devices)
 {
     QStringList errors;
-    bool loopback = false;
-    for (const QString& text : devices) {
-        Device d;
-        QString error;
-        if (!Parse(text, d, error)) {
-            errors << error;
-        } else if (d.kind == Kind::Loopback) {
-            // One simulated bus: a second entry would list the same devices again.
-            if (loopback)
-                errors << QStringLiteral("DMX機器の指定 \"%1\" は使えません: loopback:// は一つだけです").arg(text);
-            loopback = true;
-        }
-    }
+    for (const Refusal& r : Refusals(devices))
+        errors << r.strMessage;
     return errors;
 }
 
 QStringList CDrMXConfig::Apply(const QStringList& devices)
 {
+    const QList<Refusal> refused = Refusals(devices);
     QStringList errors;
+    QSet<int> skip;
+    for (const Refusal& r : refused) {
+        errors << r.strMessage;
+        skip.insert(r.nIndex);
+    }
     std::vector<std::shared_ptr<CDrMXBackend>> backends;
-    bool loopback = false;
+    int universe = 0;
     for (int i = 0; i < devices.size(); ++i) {
         Device d;
         QString error;
-        if (!Parse(devices[i], d, error)) {
-            errors << error;
-            continue;
+        const bool parsed = Parse(devices[i], d, error);
+        const int places = parsed && d.kind == Kind::Loopback ? d.count : 1;
+        if (!skip.contains(i)) {
+            if (d.kind == Kind::Loopback)
+                CLoopbackBus::Instance().SetDeviceCount(d.count);
+            auto backend = CreateBackend(d, i);
+            backend->SetLabel(devices[i].trimmed().toStdString());
+            backend->SetFirstUniverse(universe);
+            backends.push_back(std::move(backend));
         }
-        if (d.kind == Kind::Loopback) {
-            if (loopback) {
-                errors << QStringLiteral("DMX機器の指定 \"%1\" は使えません: loopback:// は一つだけです").arg(devices[i]);
-                continue;
-            }
-            loopback = true;
-            CLoopbackBus::Instance().SetDeviceCount(d.count);
-        }
-        auto backend = CreateBackend(d, i);
-        backend->SetLabel(devices[i].trimmed().toStdString());
-        backends.push_back(std::move(backend));
+        // A refused string keeps its universe, as a gap.
+        universe += skip.contains(i) ? 1 : places;
     }
     CDrMXRegistry::Instance().SetBackends(std::move(backends));
     QMutexLocker lock(&g_appliedMutex);

@@ -41,11 +41,29 @@ public:
     static bool Parse(const QString& text, Device& device, QString& error);
     static std::shared_ptr<CDrMXBackend> CreateBackend(const Device& device, int nConfigIndex);
 
-    // The messages for every unusable string of a list (empty: all good).
+    // Universes that carry levels: the most devices a list can drive.
+    static constexpr int MAX_UNIVERSES = 4;
+    // A bad string is quoted in a message with at most this many characters.
+    static constexpr int QUOTE_LIMIT = 80;
+
+    struct Refusal
+    {
+        int nIndex = 0;      // the string's place in the list
+        QString strMessage;  // names the string (quoted) and says why
+    };
+    // Every string of the list that can never work, with its message: bad
+    // syntax, an address or port that cannot exist, a second loopback entry,
+    // and strings beyond the universes that carry levels. The rest are used.
+    static QList<Refusal> Refusals(const QStringList& devices);
+    // The messages of Refusals (empty: all good).
     static QStringList Check(const QStringList& devices);
-    // Hands the usable devices of the list to the device library, in order;
-    // the rest are skipped. Returns a message for each one skipped.
+    // Hands the usable devices of the list to the device library, each at the
+    // universe of its place in the list (a refused string leaves a gap).
+    // Returns the message of each one refused.
     static QStringList Apply(const QStringList& devices);
+    // A string as a message shows it: quoted, at most QUOTE_LIMIT characters,
+    // control characters shown as U+FFFD.
+    static QString Quote(const QString& text);
     // The list last given to Apply (the one in effect).
     static QStringList Applied();
 

@@ -48,7 +48,8 @@ void removePlacesFrom(size_t nFirst)
         g_arrDoctorMX.SetSize(static_cast<INT_PTR>(g_arrPlaces.size()));
     }
     for (auto& place : places)
-        place->Abandon();
+        if (place)
+            place->Abandon();
     for (CDoctorMX* p : records)
         closeAndDelete(p);
 }
@@ -72,10 +73,11 @@ void dropAllDevices()
             dropDevice(k);
 }
 
-// Lays the places out as the configuration asks: one for each device of
-// each configured backend, in order, at most one a universe. Places that
-// stay where they were keep their devices; a device that went away keeps
-// its place (a gap that is looked for), so later universes never shift.
+// Lays the places out as the configuration asks: each device of each
+// configured backend at its own universe, at most one a universe, with a
+// gap (no place) where a string was refused. Places that stay where they
+// were keep their devices; a device that went away keeps its place (it is
+// looked for), so later universes never shift.
 void syncPlaces()
 {
     const auto backends = CDrMXRegistry::Instance().Backends();
@@ -84,12 +86,22 @@ void syncPlaces()
         g_arrLaidOut = backends;
     }
     std::vector<PlaceKey> wanted;
-    for (const auto& backend : backends)
-        for (int i = 0; i < backend->Places() && static_cast<int>(wanted.size()) < DMX_UNIVERSES; ++i)
-            wanted.emplace_back(backend, i);
+    for (const auto& backend : backends) {
+        for (int i = 0; i < backend->Places(); ++i) {
+            const int u = backend->FirstUniverse() + i;
+            if (u < 0 || u >= DMX_UNIVERSES)
+                break;
+            if (static_cast<int>(wanted.size()) <= u)
+                wanted.resize(static_cast<size_t>(u) + 1);
+            wanted[static_cast<size_t>(u)] = {backend, i};
+        }
+    }
+    auto sameAt = [&](size_t k) {
+        const CDmxPlace* p = g_arrPlaces[k].get();
+        return p ? p->Backend() == wanted[k].first && p->Index() == wanted[k].second : !wanted[k].first;
+    };
     size_t same = 0;
-    while (same < wanted.size() && same < g_arrPlaces.size() && g_arrPlaces[same]->Backend() == wanted[same].first
-           && g_arrPlaces[same]->Index() == wanted[same].second)
+    while (same < wanted.size() && same < g_arrPlaces.size() && sameAt(same))
         ++same;
     if (same == wanted.size())
         return;
@@ -97,7 +109,9 @@ void syncPlaces()
         removePlacesFrom(same);
     std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
     for (size_t k = same; k < wanted.size(); ++k) {
-        g_arrPlaces.push_back(std::make_unique<CDmxPlace>(wanted[k].first, wanted[k].second, static_cast<int>(k)));
+        g_arrPlaces.push_back(wanted[k].first ? std::make_unique<CDmxPlace>(wanted[k].first, wanted[k].second,
+                                                                            static_cast<int>(k))
+                                              : nullptr);
         g_arrDoctorMX.Add(nullptr);
     }
 }
@@ -109,6 +123,8 @@ void serveAll()
     const qint64 nNowMs = QDateTime::currentMSecsSinceEpoch();
     // Only this thread changes the lists, so it reads them without the lock.
     for (size_t k = 0; k < g_arrPlaces.size(); ++k) {
+        if (!g_arrPlaces[k])
+            continue;  // a refused string's universe
         CDmxPlace& place = *g_arrPlaces[k];
         CDoctorMX* p = g_arrDoctorMX[static_cast<INT_PTR>(k)];
         if (p) {
@@ -171,7 +187,7 @@ void DmxResetRefresh()
 
 int DmxFailCount(int nUniverse)
 {
-    if (nUniverse < 0 || nUniverse >= static_cast<int>(g_arrPlaces.size()))
+    if (nUniverse < 0 || nUniverse >= static_cast<int>(g_arrPlaces.size()) || !g_arrPlaces[static_cast<size_t>(nUniverse)])
         return 0;
     return g_arrPlaces[static_cast<size_t>(nUniverse)]->FailCount();
 }

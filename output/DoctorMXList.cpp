@@ -95,7 +95,8 @@ QVector<CDmxDeviceStatus> DmxStatusSnapshot()
     std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
     out.reserve(static_cast<qsizetype>(g_arrPlaces.size()));
     for (const auto& place : g_arrPlaces)
-        out.push_back(place->Status());
+        if (place)
+            out.push_back(place->Status());
     return out;
 }
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 extern CArray<CDoctorMX*> g_arrDoctorMX;                     // index: universe; nullptr: not open
-extern std::vector<std::unique_ptr<CDmxPlace>> g_arrPlaces;  // index: universe
+extern std::vector<std::unique_ptr<CDmxPlace>> g_arrPlaces;  // index: universe; nullptr: none configured
 extern std::mutex g_mtxDoctorMX;
 extern std::atomic<int> g_nRefreshBusy;  // > 0 while a tick runs, and from shutdown on
 
@@ -48,7 +48,8 @@ void DmxAddressToSlot(int nAddress, int& k, int& slot);
 // not open).
 int DmxDeviceCount();
 bool DmxCopyFrames(int nDevice, BYTE* pOut513, BYTE* pIn513);
-// User-interface thread: one record per configured device, by universe.
+// User-interface thread: one record per configured device, by universe
+// (a refused string has none; its universe is a gap).
 QVector<CDmxDeviceStatus> DmxStatusSnapshot();
 
 // Asks the refresh to drop every device on its next tick (closing them), so

@@ -88,6 +88,50 @@ TEST(DrMXConfigTest, RefusesBadStringsWithAMessageNamingThem)
     }
 }
 
+// Strings that parse but can never work are refused before they are used,
+// each message quoting at most the first 80 characters of the string, with
+// control characters made visible; the good strings of the list stay.
+TEST(DrMXConfigTest, RefusesWhatCanNeverWorkAndQuotesItShort)
+{
+    const QString longHost = QStringLiteral("artnet://") + QString(10000, u'a') + QStringLiteral("/0");
+    const QString control = QStringLiteral("artnet://a\x1b[2Jb/0");
+    const struct
+    {
+        QString text;
+        bool refused;
+    } cases[] = {
+        {"artnet://256.256.256.256/0", true},
+        {"sacn://1.2.3.400/1", true},
+        {"artnet://10.0.0.1/0", false},
+        {"artnet://printer-7.local/0", false},
+        {"usbpro:///dev/null", true},
+        {"usbpro:///no/such/port", true},
+        {"usbpro:///tmp", true},  // a directory
+        {"usbpro:///dev/ptmx", false},
+        {longHost, true},
+        {control, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.left(90).toStdString());
+        const auto refusals = CDrMXConfig::Refusals({QStringLiteral("loopback://1"), c.text});
+        ASSERT_EQ(refusals.size(), c.refused ? 1 : 0);
+        if (!c.refused)
+            continue;
+        EXPECT_EQ(refusals[0].nIndex, 1);
+        EXPECT_TRUE(refusals[0].strMessage.contains(CDrMXConfig::Quote(c.text)));
+    }
+    EXPECT_EQ(CDrMXConfig::Quote(longHost), QStringLiteral("\"") + longHost.left(80) + QStringLiteral("…\""));
+    EXPECT_EQ(CDrMXConfig::Quote(control), QStringLiteral("\"artnet://a\uFFFD[2Jb/0\""));
+
+    // At most four universes: a fifth device, or a loopback set that would
+    // reach past the fourth, is refused; a refused string holds its universe.
+    const QStringList five{"artnet://10.0.0.1/0", "bad", "artnet://10.0.0.3/0", "loopback://2", "artnet://10.0.0.4/0"};
+    std::vector<int> refused;
+    for (const auto& r : CDrMXConfig::Refusals(five))
+        refused.push_back(r.nIndex);
+    EXPECT_EQ(refused, (std::vector<int>{1, 3, 4}));
+}
+
 TEST(DrMXConfigTest, DevicesFromTheCommandLineElseTheSettingsElseTheDefault)
 {
     clearStored();
@@ -123,17 +167,21 @@ TEST(DrMXConfigTest, ApplyHandsTheUsableDevicesToTheLibraryInOrder)
 {
     CLoopbackBus::Instance().Reset();
     PtyWidget widget({0x78, 0x56, 0x34, 0x12});
-    const QStringList devices{QString::fromStdString("usbpro://" + widget.Path()), "loopback://2",
-                              "artnet://127.0.0.1:1/0", "sacn://nowhere:", "sacn://127.0.0.1:1/9", "loopback://"};
+    const QStringList devices{QString::fromStdString("usbpro://" + widget.Path()), "sacn://nowhere:", "loopback://1",
+                              "artnet://127.0.0.1:1/0", "sacn://127.0.0.1:1/9", "loopback://"};
     const QStringList errors = CDrMXConfig::Apply(devices);
-    ASSERT_EQ(errors.size(), 2);
+    ASSERT_EQ(errors.size(), 3);
     EXPECT_TRUE(errors[0].contains(QStringLiteral("\"sacn://nowhere:\"")));
-    EXPECT_TRUE(errors[1].contains(QStringLiteral("\"loopback://\"")));
+    EXPECT_TRUE(errors[1].contains(QStringLiteral("\"sacn://127.0.0.1:1/9\"")));  // a fifth universe
+    EXPECT_TRUE(errors[2].contains(QStringLiteral("\"loopback://\"")));
     EXPECT_EQ(CDrMXConfig::Check(devices), errors);
     // Identifiers count the configured strings, so they stay put when an
-    // earlier string is bad.
-    EXPECT_EQ(EnumerateAllDevices(),
-              (std::vector<std::u16string>{u"PRO12345678", u"LOOP0", u"LOOP1", u"ARTNET2", u"SACN4"}));
+    // earlier string is bad; so do the universes, with a gap for the bad one.
+    EXPECT_EQ(EnumerateAllDevices(), (std::vector<std::u16string>{u"PRO12345678", u"LOOP0", u"ARTNET3"}));
+    std::vector<int> universes;
+    for (const auto& backend : CDrMXRegistry::Instance().Backends())
+        universes.push_back(backend->FirstUniverse());
+    EXPECT_EQ(universes, (std::vector<int>{0, 2, 3}));
 
     const HDRMX h = DrMX_OpenIDW(u"PRO12345678");
     ASSERT_NE(h, 0u);

@@ -100,6 +100,20 @@ TEST_F(RefreshTickTest, AMissingDeviceLeavesAGapAndLaterUniversesStayInPlace)
     Tick();
     EXPECT_EQ(Bus().LastOutput(0)[5], 11);
     EXPECT_EQ(Bus().LastOutput(1)[5], 22);
+
+    // A refused string holds its universe too: the device after it carries
+    // the second universe, and nothing carries the first.
+    SetUp();
+    EXPECT_EQ(CDrMXConfig::Apply({QStringLiteral("artnet://256.256.256.256/0"), QStringLiteral("loopback://1")}).size(), 1);
+    first.SetLevel(33);
+    second.SetLevel(44);
+    Tick();
+    Tick();
+    EXPECT_EQ(DmxDeviceCount(), 1);
+    EXPECT_FALSE(DmxCopyFrames(0, nullptr, nullptr));
+    EXPECT_EQ(Bus().LastOutput(0)[5], 44);
+    ASSERT_EQ(DmxStatusSnapshot().size(), 1);
+    EXPECT_EQ(DmxStatusSnapshot()[0].nUniverse, 1);
 }
 
 TEST_F(RefreshTickTest, EachDeviceIsReadThenWrittenOncePerTick)
