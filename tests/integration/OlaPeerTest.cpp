@@ -218,8 +218,8 @@ TEST_F(OlaPeerTest, OladStoppedAndRestartedMidRun)
     auto tick = [] { DmxRefreshProc(0, 0, 0, 0, 0); };
     for (int a = 1; a <= 512; ++a)
         DmxWriteSlot(a, static_cast<BYTE>(a % 256));
-    tick();
-    ASSERT_EQ(DmxDeviceCount(), 1);
+    // Looked for off the refresh thread: found on a later tick.
+    ASSERT_TRUE(waitFor([&] { tick(); return DmxDeviceCount() == 1; }, 300));
     std::vector<int> want(512);
     for (int a = 1; a <= 512; ++a)
         want[static_cast<std::size_t>(a - 1)] = a % 256;
@@ -230,8 +230,14 @@ TEST_F(OlaPeerTest, OladStoppedAndRestartedMidRun)
     DmxWriteSlot(5, 77);
     want[4] = 77;
     for (int i = 0; i < 5; ++i)
-        tick();  // enumerations that find nothing
+        tick();  // looks that find nothing
     EXPECT_EQ(DmxDeviceCount(), 0);
+    // The operator is told the daemon does not answer.
+    ASSERT_TRUE(waitFor([&] {
+        tick();
+        return DmxStatusSnapshot()[0].state == CDmxDeviceStatus::State::PeerUnreachable;
+    }, 300));
+    EXPECT_EQ(DmxStatusSnapshot()[0].strReason, CDmxPlace::ProblemText(DrMXProblem::ServerNotRunning));
 
     ASSERT_TRUE(m_olad.Start(m_conf));
     ASSERT_TRUE(waitFor([&] { tick(); return DmxDeviceCount() == 1; }, 300));
