@@ -213,10 +213,15 @@ public:
         m_writer.join();
         close(m_wakeFd);
         ioctl(m_fd, TIOCNXCL);
+        int queued = 0;
+        const bool cut = (m_unsentOffset > 0 && m_unsentOffset < m_unsent.size())
+            || ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued > 0;
         tcflush(m_fd, TCOFLUSH);  // bytes a stalled line never took would hold up the close
         close(m_fd);
         std::lock_guard<std::mutex> lock(m_open->mutex);
         m_open->byPath.erase(m_path);
+        if (cut)
+            m_open->cut.insert(m_path);
     }
 
     // false when the line is gone, or when the writer has been busy with an
@@ -270,8 +275,8 @@ private:
 
     void RunWriter()
     {
-        std::vector<std::uint8_t> unsent;
-        std::size_t offset = 0;
+        std::vector<std::uint8_t>& unsent = m_unsent;
+        std::size_t& offset = m_unsentOffset;
         for (;;) {
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -340,6 +345,9 @@ private:
     bool m_haveNext = false;
     bool m_busy = false;  // the writer holds a frame not yet fully out
     Clock::time_point m_busySince;
+    // The writer's message and how far it got (writer thread, then the destructor).
+    std::vector<std::uint8_t> m_unsent;
+    std::size_t m_unsentOffset = 0;
 };
 
 }  // namespace
@@ -381,7 +389,7 @@ std::vector<std::string> CUsbProBackend::Candidates(const CUsbProScanRoots& root
 }
 
 bool CUsbProBackend::Probe(const std::string& path, int nTimeoutMs, std::string& serial,
-                           const std::vector<std::string>& lockDirs)
+                           const std::vector<std::string>& lockDirs, bool* resync)
 {
     const int fd = openPort(path, false, lockDirs);
     if (fd < 0)
@@ -394,9 +402,14 @@ bool CUsbProBackend::Probe(const std::string& path, int nTimeoutMs, std::string&
             serial = CUsbProParser::SerialText(data);
         }
     });
-    const auto request = CUsbProParser::Message(CUsbProParser::LABEL_SERIAL, nullptr, 0);
+    // Longer than the longest message we send (513 data bytes and 5 of framing).
+    std::vector<std::uint8_t> request(resync && *resync ? 520 : 0, 0);
+    const auto message = CUsbProParser::Message(CUsbProParser::LABEL_SERIAL, nullptr, 0);
+    request.insert(request.end(), message.begin(), message.end());
     std::size_t offset = 0;
     if (writeUntil(fd, request, offset, deadline) == IoResult::Done) {
+        if (resync)
+            *resync = false;
         while (!answered) {
             if (!drain(fd, parser))
                 break;
@@ -446,7 +459,17 @@ std::vector<std::u16string> CUsbProBackend::Enumerate()
             continue;
         }
         std::string serial;
-        if (!Probe(port, kProbeTimeoutMs, serial, m_roots.lockDirs)) {
+        bool resync = false;
+        {
+            std::lock_guard<std::mutex> openLock(m_open->mutex);
+            resync = m_open->cut.count(port) > 0;
+        }
+        const bool answered = Probe(port, kProbeTimeoutMs, serial, m_roots.lockDirs, &resync);
+        if (!resync) {
+            std::lock_guard<std::mutex> openLock(m_open->mutex);
+            m_open->cut.erase(port);
+        }
+        if (!answered) {
             // Only auto-detection pauses: a port named in the configuration
             // is the widget itself, asked again on every look.
             if (m_path.empty())

@@ -7,6 +7,7 @@
 #include "drmx/CDrMXBackend.h"
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,9 +43,14 @@ public:
     static std::vector<std::string> Candidates(const CUsbProScanRoots& roots);
     // Asks the port for the widget's serial number. true when a widget
     // answered; serial is then its 8 digits, or empty when never programmed.
-    // A port that another program has locked is not touched.
+    // A port that another program has locked is not touched. resync: a
+    // closed device of ours may have left a message cut on this port; zeros
+    // longer than any message go first, so that the widget discards the cut
+    // one (its end byte never comes) and reads the request as a message of
+    // its own. *resync becomes false once they are out.
     static bool Probe(const std::string& path, int nTimeoutMs, std::string& serial,
-                      const std::vector<std::string>& lockDirs = CUsbProScanRoots{}.lockDirs);
+                      const std::vector<std::string>& lockDirs = CUsbProScanRoots{}.lockDirs,
+                      bool* resync = nullptr);
 
     int ConfigIndex() const { return m_nConfigIndex; }
 
@@ -53,6 +59,8 @@ public:
     {
         std::mutex mutex;
         std::map<std::string, std::u16string> byPath;  // ports we hold open
+        // Ports whose device closed with a message perhaps cut (a stalled line).
+        std::set<std::string> cut;
     };
 
 private:
