@@ -15,7 +15,7 @@ CAboutDlg::CAboutDlg(QWidget* pParent)
     setFont(font);
     const CDialogUnits du(font);
 
-    setWindowTitle(QStringLiteral("バージョン情報 KalvoCF"));
+    setWindowTitle(tr("バージョン情報 KalvoCF"));
     setFixedSize(du.ToPixels(170, 62));
 
     auto* pIcon = new QLabel(this);

@@ -1,5 +1,6 @@
 #include "app/CCommandLine.h"
 
+#include "app/CLanguage.h"
 #include "drmx/CDrMXConfig.h"
 
 namespace {
@@ -80,7 +81,7 @@ QString CCommandLine::Usage(bool bDevices)
                           "  --help, -h     この説明を表示して終了します\n"
                           "  --version      バージョンを表示して終了します\n"
                           "  --             これより後はすべてファイル名です (\"-\" で始まる名前も)\n") +
-                       CRemoteOptions::HelpText();
+                       CLanguage::HelpText() + CRemoteOptions::HelpText();
     if (bDevices)
         strUsage += CDrMXConfig::HelpText();
     else

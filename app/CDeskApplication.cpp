@@ -7,13 +7,13 @@
 QString CDeskApplication::Describe(const CException& e)
 {
     if (dynamic_cast<const CInvalidArgException*>(&e))
-        return QStringLiteral("無効な引数が指定されました。");
+        return tr("無効な引数が指定されました。");
     if (dynamic_cast<const CMemoryException*>(&e))
-        return QStringLiteral("メモリが足りません。");
+        return tr("メモリが足りません。");
     if (const auto* pArchive = dynamic_cast<const CArchiveException*>(&e);
         pArchive && pArchive->m_cause == CArchiveException::endOfFile)
-        return QStringLiteral("ファイルの終わりを越えて読み込もうとしました。");
-    return QStringLiteral("エラーが発生しました。\n%1").arg(QString::fromLocal8Bit(e.what()));
+        return tr("ファイルの終わりを越えて読み込もうとしました。");
+    return tr("エラーが発生しました。\n%1").arg(QString::fromLocal8Bit(e.what()));
 }
 
 CDeskApplication::CDeskApplication(int& argc, char** argv) : QApplication(argc, argv)

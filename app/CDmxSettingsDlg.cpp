@@ -15,9 +15,9 @@ CDmxSettingsDlg::CDmxSettingsDlg(QWidget* parent) : CDmxSettingsDlg(CDrMXConfig:
 
 CDmxSettingsDlg::CDmxSettingsDlg(const QStringList& devices, QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("DMX出力設定"));
+    setWindowTitle(tr("DMX出力設定"));
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(QStringLiteral("DMX出力機器を1行に1台ずつ、出力する順に書きます。"
+    auto* intro = new QLabel(tr("DMX出力機器を1行に1台ずつ、出力する順に書きます。"
                                             "1台目がディマー1〜512を受け持ちます。"),
                              this);
     intro->setWordWrap(true);
@@ -78,7 +78,7 @@ bool CDmxSettingsDlg::Commit()
     const QStringList devices = Devices();
     QStringList errors = CDrMXConfig::Check(devices);
     if (devices.isEmpty())
-        errors << QStringLiteral("DMX出力機器を1台以上書いてください。");
+        errors << tr("DMX出力機器を1台以上書いてください。");
     if (!errors.isEmpty()) {
         m_pError->setText(errors.join(u'\n'));
         m_pError->show();

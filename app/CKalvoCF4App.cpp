@@ -33,17 +33,17 @@ CKalvoCF4App::CKalvoCF4App()
 {
     const QString strFilter = CKalvoCFDocTemplate::GetDocString(CKalvoCFDocTemplate::filterName);
     m_fnGetOpenFileName = [this, strFilter] {
-        return QFileDialog::getOpenFileName(m_pFrame, QStringLiteral("開く"), QString(), strFilter);
+        return QFileDialog::getOpenFileName(m_pFrame, tr("開く"), QString(), strFilter);
     };
     m_fnGetSaveFileName = [this, strFilter](const QString& strSuggested) {
-        return QFileDialog::getSaveFileName(m_pFrame, QStringLiteral("名前を付けて保存"), strSuggested, strFilter);
+        return QFileDialog::getSaveFileName(m_pFrame, tr("名前を付けて保存"), strSuggested, strFilter);
     };
     m_fnAskSave = [this](const QString& strQuestion) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Kalvo CF"), strQuestion,
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, m_pFrame);
-        box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
-        box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
-        box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
+        box.button(QMessageBox::Yes)->setText(tr("はい(&Y)"));
+        box.button(QMessageBox::No)->setText(tr("いいえ(&N)"));
+        box.button(QMessageBox::Cancel)->setText(tr("キャンセル"));
         switch (box.exec()) {
         case QMessageBox::Yes: return QDialogButtonBox::Yes;
         case QMessageBox::No: return QDialogButtonBox::No;
@@ -248,7 +248,7 @@ bool CKalvoCF4App::SaveModified()
         return true;
     const QString strTitle =
         m_pDoc->GetTitle().isEmpty() ? CKalvoCFDocTemplate::UntitledName() : m_pDoc->GetTitle();
-    switch (m_fnAskSave(QStringLiteral("%1 への変更を保存しますか?").arg(strTitle))) {
+    switch (m_fnAskSave(tr("%1 への変更を保存しますか?").arg(strTitle))) {
     case QDialogButtonBox::Yes: return OnFileSave();
     case QDialogButtonBox::No: return true;
     default: return false;

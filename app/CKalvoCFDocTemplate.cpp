@@ -2,12 +2,13 @@
 
 #include "show/CKalvoCFDoc.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 QString CKalvoCFDocTemplate::GetDocString(DocStringIndex index)
 {
     switch (index) {
-    case windowTitle: return QStringLiteral("Kalvo CF 3段プリセット for DoctorMX");
+    case windowTitle: return QCoreApplication::translate("CKalvoCFDocTemplate", "Kalvo CF 3段プリセット for DoctorMX");
     case docName: return QString();
     case fileNewName: return QStringLiteral("KalvoCF");
     case filterName: return QStringLiteral("KalvoCF Files (*.kalvo)");
@@ -18,7 +19,7 @@ QString CKalvoCFDocTemplate::GetDocString(DocStringIndex index)
     return QString();
 }
 
-QString CKalvoCFDocTemplate::UntitledName() { return QStringLiteral("無題"); }
+QString CKalvoCFDocTemplate::UntitledName() { return QCoreApplication::translate("CKalvoCFDocTemplate", "無題"); }
 
 CKalvoCFDocTemplate::Confidence CKalvoCFDocTemplate::MatchDocType(const QString& strPath, CKalvoCFDoc* pOpenDoc,
                                                                   CKalvoCFDoc*& rpDocMatch) const

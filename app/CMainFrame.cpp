@@ -3,6 +3,7 @@
 #include "app/CKalvoCF4App.h"
 #include "app/CKalvoCFDocTemplate.h"
 #include "app/CKalvoCFView.h"
+#include "app/CLanguage.h"
 #include "show/CKalvoCFDoc.h"
 
 #include <QAction>
@@ -57,43 +58,45 @@ void CMainFrame::CreateMenus()
 {
     QMenuBar* pBar = menuBar();
 
-    m_pFileMenu = pBar->addMenu(QStringLiteral("ファイル(&F)"));
-    AddCommand(m_pFileMenu, QStringLiteral("開く...\tCtrl+O(&O)"), ID_FILE_OPEN)
+    m_pFileMenu = pBar->addMenu(tr("ファイル(&F)"));
+    AddCommand(m_pFileMenu, tr("開く...\tCtrl+O(&O)"), ID_FILE_OPEN)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    AddCommand(m_pFileMenu, QStringLiteral("閉じる"), ID_FILE_CLOSE);
-    AddCommand(m_pFileMenu, QStringLiteral("上書き保存\tCtrl+S(&S)"), ID_FILE_SAVE)
+    AddCommand(m_pFileMenu, tr("閉じる"), ID_FILE_CLOSE);
+    AddCommand(m_pFileMenu, tr("上書き保存\tCtrl+S(&S)"), ID_FILE_SAVE)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    AddCommand(m_pFileMenu, QStringLiteral("名前を付けて保存(&A)..."), ID_FILE_SAVE_AS);
+    AddCommand(m_pFileMenu, tr("名前を付けて保存(&A)..."), ID_FILE_SAVE_AS);
     m_pFileMenu->addSeparator();
-    m_pRecentPlaceholder = m_pFileMenu->addAction(QStringLiteral("最近使ったファイル"));
+    m_pRecentPlaceholder = m_pFileMenu->addAction(tr("最近使ったファイル"));
     m_pRecentPlaceholder->setEnabled(false);
     m_pRecentSeparator = m_pFileMenu->addSeparator();
-    AddCommand(m_pFileMenu, QStringLiteral("アプリケーションの終了(&X)"), ID_APP_EXIT);
+    AddCommand(m_pFileMenu, tr("アプリケーションの終了(&X)"), ID_APP_EXIT);
 
-    QMenu* pEdit = pBar->addMenu(QStringLiteral("編集(&E)"));
-    AddCommand(pEdit, QStringLiteral("元に戻す\tCtrl+Z(&U)"), ID_EDIT_UNDO)
+    QMenu* pEdit = pBar->addMenu(tr("編集(&E)"));
+    AddCommand(pEdit, tr("元に戻す\tCtrl+Z(&U)"), ID_EDIT_UNDO)
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
     pEdit->addSeparator();
-    AddCommand(pEdit, QStringLiteral("切り取り\tCtrl+X(&T)"), ID_EDIT_CUT)
+    AddCommand(pEdit, tr("切り取り\tCtrl+X(&T)"), ID_EDIT_CUT)
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
-    AddCommand(pEdit, QStringLiteral("コピー\tCtrl+C(&C)"), ID_EDIT_COPY)
+    AddCommand(pEdit, tr("コピー\tCtrl+C(&C)"), ID_EDIT_COPY)
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
-    AddCommand(pEdit, QStringLiteral("貼り付け\tCtrl+V(&P)"), ID_EDIT_PASTE)
+    AddCommand(pEdit, tr("貼り付け\tCtrl+V(&P)"), ID_EDIT_PASTE)
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
 
-    QMenu* pTools = pBar->addMenu(QStringLiteral("ツール(&T)"));
-    AddCommand(pTools, QStringLiteral("パッチ(&P)..."), ID_TOOLS_PATCH);
-    AddCommand(pTools, QStringLiteral("モニタ(&M)..."), ID_TOOLS_MONITOR);
-    AddCommand(pTools, QStringLiteral("DMX出力設定(&D)..."), ID_TOOLS_DMX);
+    QMenu* pTools = pBar->addMenu(tr("ツール(&T)"));
+    AddCommand(pTools, tr("パッチ(&P)..."), ID_TOOLS_PATCH);
+    AddCommand(pTools, tr("モニタ(&M)..."), ID_TOOLS_MONITOR);
+    AddCommand(pTools, tr("DMX出力設定(&D)..."), ID_TOOLS_DMX);
     AddCommand(pTools, tr("OSC設定(&O)..."), ID_TOOLS_OSC);
     AddCommand(pTools, tr("MIDIマッピング(&I)..."), ID_TOOLS_MIDI);
+    pTools->addSeparator();
+    pTools->addMenu(CLanguage::CreateMenu(this));
 
-    QMenu* pHelp = pBar->addMenu(QStringLiteral("ヘルプ(&H)"));
-    AddCommand(pHelp, QStringLiteral("クイックヘルプ(&H)..."), ID_HELP_QUICK);
+    QMenu* pHelp = pBar->addMenu(tr("ヘルプ(&H)"));
+    AddCommand(pHelp, tr("クイックヘルプ(&H)..."), ID_HELP_QUICK);
     pHelp->addSeparator();
-    AddCommand(pHelp, QStringLiteral("バージョン情報 KalvoCF(&A)..."), ID_APP_ABOUT);
+    AddCommand(pHelp, tr("バージョン情報 KalvoCF(&A)..."), ID_APP_ABOUT);
 
-    AddCommand(nullptr, QStringLiteral("新規作成"), ID_FILE_NEW)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    AddCommand(nullptr, tr("新規作成"), ID_FILE_NEW)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
 }
 
 void CMainFrame::UpdateCaption(const QString& strDocTitle)

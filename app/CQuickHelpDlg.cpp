@@ -14,10 +14,10 @@ CQuickHelpDlg::CQuickHelpDlg(QWidget* pParent)
     setFont(font);
     const CDialogUnits du(font);
 
-    setWindowTitle(QStringLiteral("クイックヘルプ"));
+    setWindowTitle(tr("クイックヘルプ"));
     setFixedSize(du.ToPixels(226, 214));
 
-    m_pClose = new QPushButton(QStringLiteral("閉じる"), this);
+    m_pClose = new QPushButton(tr("閉じる"), this);
     m_pClose->setObjectName(QStringLiteral("1"));
     m_pClose->setGeometry(du.ToPixels(161, 189, 50, 14));
     m_pClose->setDefault(true);
@@ -25,19 +25,19 @@ CQuickHelpDlg::CQuickHelpDlg(QWidget* pParent)
 
     struct Note {
         int x, y, cx, cy;
-        const char16_t* text;
+        const char* text;
     };
     // In tab order; the save note sits below the level-display note on screen.
     const Note notes[] = {
         {23, 18, 176, 33,
-         u"[チャンネルフェーダー]\nレベル調整中にマウスカーソルを同段の他チャンネルのフェーダーに重ねることで複数チャンネルを同時に調整できる"},
-        {23, 59, 176, 24, u"[クロスフェーダー]\nダブルクリックまたは[F1]キーで連動／非連動切換"},
-        {23, 130, 176, 43, u"[保存・読み込み]\n・パッチ\n・チャンネル名称\n・各段のフェーダー位置\nが保存・読み込みされる"},
+         QT_TRANSLATE_NOOP("CQuickHelpDlg", "[チャンネルフェーダー]\nレベル調整中にマウスカーソルを同段の他チャンネルのフェーダーに重ねることで複数チャンネルを同時に調整できる")},
+        {23, 59, 176, 24, QT_TRANSLATE_NOOP("CQuickHelpDlg", "[クロスフェーダー]\nダブルクリックまたは[F1]キーで連動／非連動切換")},
+        {23, 130, 176, 43, QT_TRANSLATE_NOOP("CQuickHelpDlg", "[保存・読み込み]\n・パッチ\n・チャンネル名称\n・各段のフェーダー位置\nが保存・読み込みされる")},
         {23, 87, 176, 36,
-         u"[レベル表示]\n各段左右にある数字ランプ（［１］or［２］or［３］＝状態によって赤・緑に変化する所）をクリックするとその段のフェーダーの値が数字で表示される"},
+         QT_TRANSLATE_NOOP("CQuickHelpDlg", "[レベル表示]\n各段左右にある数字ランプ（［１］or［２］or［３］＝状態によって赤・緑に変化する所）をクリックするとその段のフェーダーの値が数字で表示される")},
     };
     for (const Note& note : notes) {
-        auto* pLabel = new QLabel(QString::fromUtf16(note.text), this);
+        auto* pLabel = new QLabel(tr(note.text), this);
         pLabel->setTextFormat(Qt::PlainText);
         pLabel->setWordWrap(true);
         pLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -3,10 +3,22 @@
 #include "app/CCommandLine.h"
 #include "app/CDeskApplication.h"
 #include "app/CKalvoCF4App.h"
+#include "app/CLanguage.h"
 #include "drmx/CDrMXConfig.h"
 #include "res/KalvoResources.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
+#include <memory>
+
+namespace {
+// The language: --lang, else the menu's stored choice, else the system's.
+void installLanguage(const QString& strOption)
+{
+    CLanguage::Install(CLanguage::Choose(strOption, CLanguage::Stored(), QLocale::system()));
+}
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -15,7 +27,15 @@ int main(int argc, char** argv)
     QStringList arrArgs;
     for (int i = 0; i < argc; ++i)
         arrArgs << QString::fromLocal8Bit(argv[i]);
-    const CCommandLine line = CCommandLine::Parse(arrArgs);
+    // The language comes first: every answer below is given in it.
+    QStringList arrRest = arrArgs;
+    const QString strLanguage = CLanguage::TakeArgument(arrRest, nullptr);
+    CCommandLine line = CCommandLine::Parse(arrRest);
+    std::unique_ptr<QCoreApplication> pCore;
+    if (line.m_action != CCommandLine::Action::Run) {
+        pCore = std::make_unique<QCoreApplication>(argc, argv);
+        installLanguage(strLanguage);
+    }
     switch (line.m_action) {
     case CCommandLine::Action::Help:
         std::fputs(CCommandLine::Usage(true).toLocal8Bit().constData(), stdout);
@@ -34,8 +54,14 @@ int main(int argc, char** argv)
 
     CDeskApplication app(argc, argv);
     KalvoInitResources();
+    installLanguage(strLanguage);
+    // Read again, for the messages in that language.
+    QStringList arrLanguageErrors;
+    arrRest = arrArgs;
+    CLanguage::TakeArgument(arrRest, &arrLanguageErrors);
+    line = CCommandLine::Parse(arrRest);
 
-    QStringList arrErrors = line.m_arrErrors;
+    QStringList arrErrors = arrLanguageErrors + line.m_arrErrors;
     arrErrors += CDrMXConfig::Apply(line.m_arrDevices);
     for (const QString& strError : arrErrors)
         std::fprintf(stderr, "kalvo-cf: %s\n", strError.toLocal8Bit().constData());

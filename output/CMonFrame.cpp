@@ -15,7 +15,7 @@ CMonFrame* CMonFrame::Open(CKalvoCFDoc* pDoc, QWidget* pMainWindow)
 }
 
 CMonFrame::CMonFrame(CKalvoCFDoc* pDoc, QWidget* pMainWindow)
-    : CToolFrame(pDoc, pMainWindow, QStringLiteral("入出力モニタ"))
+    : CToolFrame(pDoc, pMainWindow, tr("入出力モニタ"))
 {
     m_pView = new CMonView(pDoc, this);
     SetView(m_pView, QSize(CMonView::CX_SCROLL, CMonView::CY_SCROLL));

@@ -23,7 +23,7 @@ CPatchFrame* CPatchFrame::Open(CKalvoCFDoc* pDoc, QWidget* pMainWindow)
 }
 
 CPatchFrame::CPatchFrame(CKalvoCFDoc* pDoc, QWidget* pMainWindow)
-    : CToolFrame(pDoc, pMainWindow, QStringLiteral("パッチ"))
+    : CToolFrame(pDoc, pMainWindow, tr("パッチ"))
 {
     m_pView = new CPatchView(pDoc, this);
     SetView(m_pView, QSize(CPatchView::CX_SCROLL, CPatchView::CY_SCROLL));

@@ -14,8 +14,8 @@ CToolFrame::CToolFrame(CKalvoCFDoc* pDoc, QWidget* pMainWindow, const QString& s
     : QMainWindow(pMainWindow, Qt::Window), m_pDocument(pDoc), m_strName(strName)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    QMenu* pFile = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    m_pCloseAction = pFile->addAction(QStringLiteral("閉じる"));
+    QMenu* pFile = menuBar()->addMenu(tr("ファイル(&F)"));
+    m_pCloseAction = pFile->addAction(tr("閉じる"));
     m_pCloseAction->setData(ID_FILE_CLOSE);
     connect(m_pCloseAction, &QAction::triggered, this, &QWidget::close);
 
@@ -64,5 +64,5 @@ bool CToolFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
 void CToolFrame::UpdateTitle()
 {
     const QString strDoc = m_pDocument ? m_pDocument->GetTitle() : QString();
-    setWindowTitle(m_strName + QStringLiteral(" - ") + (strDoc.isEmpty() ? QStringLiteral("無題") : strDoc));
+    setWindowTitle(m_strName + QStringLiteral(" - ") + (strDoc.isEmpty() ? tr("無題") : strDoc));
 }

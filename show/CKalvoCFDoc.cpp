@@ -128,12 +128,12 @@ QString describe(const std::exception& e)
 {
     if (const auto* pArchive = dynamic_cast<const CArchiveException*>(&e)) {
         if (pArchive->m_cause == CArchiveException::endOfFile)
-            return QStringLiteral("ファイルが途中で終わっているか、壊れています。");
+            return CKalvoCFDoc::tr("ファイルが途中で終わっているか、壊れています。");
         if (pArchive->m_cause == CArchiveException::badIndex)
             return CKalvoCFDoc::tr("名前が長すぎます。1 つの名前は %1 文字までです。").arg(CArchive::kMaxStringLength);
     }
     if (dynamic_cast<const CMemoryException*>(&e) || dynamic_cast<const std::bad_alloc*>(&e))
-        return QStringLiteral("メモリが足りません。");
+        return CKalvoCFDoc::tr("メモリが足りません。");
     return QString::fromLocal8Bit(e.what());
 }
 
@@ -189,23 +189,23 @@ bool CKalvoCFDoc::OnOpenDocument(const QString& strPath, QString& strError)
     switch (openShowFile(strPath, file, strReason)) {
     case EOpen::ok: break;
     case EOpen::notAFile:
-        strError = QStringLiteral("%1 を読み込めません。\n%2")
+        strError = tr("%1 を読み込めません。\n%2")
                        .arg(strPath, describe(CArchiveException(CArchiveException::endOfFile)));
         return false;
     case EOpen::failed:
-        strError = QStringLiteral("%1 を開けません。\n%2").arg(strPath, strReason);
+        strError = tr("%1 を開けません。\n%2").arg(strPath, strReason);
         return false;
     }
     try {
         CArchive ar(&file, CArchive::load);
         Serialize(ar);
     } catch (const CException& e) {
-        strError = QStringLiteral("%1 を読み込めません。\n%2").arg(strPath, describe(e));
+        strError = tr("%1 を読み込めません。\n%2").arg(strPath, describe(e));
         return false;
     } catch (const std::bad_alloc& e) {
         // Memory runs out while the names are read, and the whole show is
         // read before the desk changes: the desk is as it was.
-        strError = QStringLiteral("%1 を読み込めません。\n%2").arg(strPath, describe(e));
+        strError = tr("%1 を読み込めません。\n%2").arg(strPath, describe(e));
         return false;
     }
     SetPathName(QFileInfo(strPath).absoluteFilePath());
@@ -222,12 +222,12 @@ bool CKalvoCFDoc::OnSaveDocument(const QString& strPath, QString& strError)
     // a short file in the show's place.
     QSaveFile file(strPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        strError = QStringLiteral("%1 に保存できません。\n%2").arg(strPath, file.errorString());
+        strError = tr("%1 に保存できません。\n%2").arg(strPath, file.errorString());
         return false;
     }
     const auto fail = [&](const QString& strReason) {
         file.cancelWriting();
-        strError = QStringLiteral("%1 に保存できません。\n%2").arg(strPath, strReason);
+        strError = tr("%1 に保存できません。\n%2").arg(strPath, strReason);
         return false;
     };
     try {
@@ -247,7 +247,7 @@ bool CKalvoCFDoc::OnSaveDocument(const QString& strPath, QString& strError)
     if (::fsync(file.handle()) != 0 && errno != EINVAL && errno != EROFS)
         return fail(writeFailure(file, errno));
     if (!file.commit()) {
-        strError = QStringLiteral("%1 に保存できません。\n%2").arg(strPath, file.errorString());
+        strError = tr("%1 に保存できません。\n%2").arg(strPath, file.errorString());
         return false;
     }
     SetPathName(QFileInfo(strPath).absoluteFilePath());

@@ -71,6 +71,8 @@ TEST_F(MainWindow, MenusCarryTheirTextsIdsAndKeys)
                                        QStringLiteral("DMX出力設定(&D)...=32776"),
                                        QStringLiteral("OSC設定(&O)...=32780"),
                                        QStringLiteral("MIDIマッピング(&I)...=32781"),
+                                       QStringLiteral("-"),
+                                       QStringLiteral("言語(&L)="),
                                    }));
     EXPECT_EQ(menus[3]->title(), QStringLiteral("ヘルプ(&H)"));
     EXPECT_EQ(menuTexts(menus[3]), (QStringList{

@@ -1,0 +1,411 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="ja_JP">
+<context>
+    <name>CAboutDlg</name>
+    <message>
+        <source>バージョン情報 KalvoCF</source>
+        <translation>About KalvoCF</translation>
+    </message>
+</context>
+<context>
+    <name>CDeskApplication</name>
+    <message>
+        <source>無効な引数が指定されました。</source>
+        <translation>An invalid argument was given.</translation>
+    </message>
+    <message>
+        <source>メモリが足りません。</source>
+        <translation>Not enough memory.</translation>
+    </message>
+    <message>
+        <source>ファイルの終わりを越えて読み込もうとしました。</source>
+        <translation>An attempt was made to read past the end of the file.</translation>
+    </message>
+    <message>
+        <source>エラーが発生しました。
+%1</source>
+        <translation>An error occurred.
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>CDeskControl</name>
+    <message>
+        <source>フェード時間は 0.0～99.9 秒（0.1 秒単位）で入力してください。時間は %1 秒のままです。</source>
+        <translation>Enter a fade time from 0.0 to 99.9 seconds (in steps of 0.1 s). The time stays %1 s.</translation>
+    </message>
+</context>
+<context>
+    <name>CDmxSettingsDlg</name>
+    <message>
+        <source>DMX出力設定</source>
+        <translation>DMX Output Settings</translation>
+    </message>
+    <message>
+        <source>DMX出力機器を1行に1台ずつ、出力する順に書きます。1台目がディマー1〜512を受け持ちます。</source>
+        <translation>Write the DMX output devices one per line, in output order. The first device carries dimmers 1–512.</translation>
+    </message>
+    <message>
+        <source>DMX出力機器を1台以上書いてください。</source>
+        <translation>Write at least one DMX output device.</translation>
+    </message>
+</context>
+<context>
+    <name>CDrMXConfig</name>
+    <message>
+        <source>ポート番号は 1〜65535 です</source>
+        <translation>the port number is 1–65535</translation>
+    </message>
+    <message>
+        <source>ホスト名またはIPv4アドレスがありません</source>
+        <translation>no host name or IPv4 address</translation>
+    </message>
+    <message>
+        <source>使えるオプションは %1 です</source>
+        <translation>the options are %1</translation>
+    </message>
+    <message>
+        <source>DMX機器の指定 &quot;%1&quot; は使えません: %2</source>
+        <translation>DMX device &quot;%1&quot; cannot be used: %2</translation>
+    </message>
+    <message>
+        <source>種類がありません (artnet://, sacn://, usbpro://, ola://, loopback://)</source>
+        <translation>no kind given (artnet://, sacn://, usbpro://, ola://, loopback://)</translation>
+    </message>
+    <message>
+        <source>artnet://ホスト[:ポート]/ポートアドレス の形で指定します</source>
+        <translation>the form is artnet://HOST[:PORT]/PORTADDRESS</translation>
+    </message>
+    <message>
+        <source>ポートアドレスは 0〜32767 です</source>
+        <translation>the Port-Address is 0–32767</translation>
+    </message>
+    <message>
+        <source>オプションはありません</source>
+        <translation>no options are taken</translation>
+    </message>
+    <message>
+        <source>sacn://[ホスト[:ポート]]/ユニバース の形で指定します</source>
+        <translation>the form is sacn://[HOST[:PORT]]/UNIVERSE</translation>
+    </message>
+    <message>
+        <source>ユニバースは 1〜63999 です</source>
+        <translation>the universe is 1–63999</translation>
+    </message>
+    <message>
+        <source>priority は 0〜200 です</source>
+        <translation>priority is 0–200</translation>
+    </message>
+    <message>
+        <source>usbpro://auto か usbpro:///dev/... の形で指定します</source>
+        <translation>the form is usbpro://auto or usbpro:///dev/...</translation>
+    </message>
+    <message>
+        <source>ola://ユニバース (0〜2147483647) の形で指定します</source>
+        <translation>the form is ola://UNIVERSE (0–2147483647)</translation>
+    </message>
+    <message>
+        <source>input は 0〜2147483647 です</source>
+        <translation>input is 0–2147483647</translation>
+    </message>
+    <message>
+        <source>入力を出力と同じユニバースにすると自分の出力を読み返します</source>
+        <translation>an input on the output universe would read back the desk&apos;s own output</translation>
+    </message>
+    <message>
+        <source>台数は 1〜%1 です</source>
+        <translation>the number of devices is 1–%1</translation>
+    </message>
+    <message>
+        <source>種類 &quot;%1&quot; はありません (artnet, sacn, usbpro, ola, loopback)</source>
+        <translation>there is no kind &quot;%1&quot; (artnet, sacn, usbpro, ola, loopback)</translation>
+    </message>
+    <message>
+        <source>DMX機器の指定 &quot;%1&quot; は使えません: loopback:// は一つだけです</source>
+        <translation>DMX device &quot;%1&quot; cannot be used: only one loopback:// is allowed</translation>
+    </message>
+    <message>
+        <source>--dmx の後にDMX機器の指定がありません</source>
+        <translation>--dmx is not followed by a DMX device</translation>
+    </message>
+    <message>
+        <source>  --dmx DEVICE   DMX出力機器 (くり返し指定できます。順に機器0, 1, ... となり、
+                 機器0がディマー1〜512を受け持ちます)。指定がなければ
+                 「DMX出力設定」で保存した一覧、それもなければ usbpro://auto。
+      artnet://HOST[:PORT]/PORTADDRESS    Art-Net ノードへユニキャスト
+                                          (PORT 既定 6454, PORTADDRESS 0〜32767)
+      sacn://[HOST[:PORT]]/UNIVERSE[?priority=N]
+                                          sACN (E1.31)。HOST なしはマルチキャスト
+                                          (PORT 既定 5568, UNIVERSE 1〜63999, N 0〜200 既定 100)
+      usbpro://auto                       DMX USB Pro を自動検出
+      usbpro:///dev/ttyUSB0               そのシリアルポートの DMX USB Pro
+      ola://UNIVERSE[?input=UNIVERSE]     起動中の OLA (olad) のユニバース
+      loopback://[N]                      試験用の仮想機器 N 台 (既定 1)
+</source>
+        <translation>  --dmx DEVICE   A DMX output device (may be repeated: devices 0, 1, ... in order;
+                 device 0 carries dimmers 1–512). Without it, the list saved under
+                 &quot;DMX Output Settings&quot;, and without that usbpro://auto.
+      artnet://HOST[:PORT]/PORTADDRESS    an Art-Net node by unicast
+                                          (PORT default 6454, PORTADDRESS 0–32767)
+      sacn://[HOST[:PORT]]/UNIVERSE[?priority=N]
+                                          sACN (E1.31); without HOST, multicast
+                                          (PORT default 5568, UNIVERSE 1–63999, N 0–200, default 100)
+      usbpro://auto                       the first DMX USB Pro found
+      usbpro:///dev/ttyUSB0               the DMX USB Pro on that serial port
+      ola://UNIVERSE[?input=UNIVERSE]     a universe of a running OLA (olad)
+      loopback://[N]                      N virtual devices for tests (default 1)
+</translation>
+    </message>
+</context>
+<context>
+    <name>CKalvoCF4App</name>
+    <message>
+        <source>開く</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>名前を付けて保存</source>
+        <translation>Save As</translation>
+    </message>
+    <message>
+        <source>はい(&amp;Y)</source>
+        <translation>&amp;Yes</translation>
+    </message>
+    <message>
+        <source>いいえ(&amp;N)</source>
+        <translation>&amp;No</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>%1 への変更を保存しますか?</source>
+        <translation>Save changes to %1?</translation>
+    </message>
+</context>
+<context>
+    <name>CKalvoCFDoc</name>
+    <message>
+        <source>ファイルが途中で終わっているか、壊れています。</source>
+        <translation>The file ends early or is damaged.</translation>
+    </message>
+    <message>
+        <source>メモリが足りません。</source>
+        <translation>Not enough memory.</translation>
+    </message>
+    <message>
+        <source>%1 を開けません。
+%2</source>
+        <translation>Cannot open %1.
+%2</translation>
+    </message>
+    <message>
+        <source>%1 を読み込めません。
+%2</source>
+        <translation>Cannot read %1.
+%2</translation>
+    </message>
+    <message>
+        <source>%1 に保存できません。
+%2</source>
+        <translation>Cannot save to %1.
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>CKalvoCFDocTemplate</name>
+    <message>
+        <source>Kalvo CF 3段プリセット for DoctorMX</source>
+        <translation>Kalvo CF Three-Scene Preset for DoctorMX</translation>
+    </message>
+    <message>
+        <source>無題</source>
+        <translation>Untitled</translation>
+    </message>
+</context>
+<context>
+    <name>CLanguage</name>
+    <message>
+        <source>--lang には ja か en を指定します (&quot;%1&quot; は使えません)</source>
+        <translation>--lang takes ja or en (&quot;%1&quot; cannot be used)</translation>
+    </message>
+    <message>
+        <source>言語(&amp;L)</source>
+        <translation>&amp;Language</translation>
+    </message>
+    <message>
+        <source>システムの設定に従う(&amp;S)</source>
+        <translation>Follow the &amp;System</translation>
+    </message>
+    <message>
+        <source>次回の起動から切り替わります</source>
+        <translation>Takes effect at the next start</translation>
+    </message>
+</context>
+<context>
+    <name>CMainFrame</name>
+    <message>
+        <source>ファイル(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>開く...	Ctrl+O(&amp;O)</source>
+        <translation>&amp;Open...	Ctrl+O</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>上書き保存	Ctrl+S(&amp;S)</source>
+        <translation>&amp;Save	Ctrl+S</translation>
+    </message>
+    <message>
+        <source>名前を付けて保存(&amp;A)...</source>
+        <translation>Save &amp;As...</translation>
+    </message>
+    <message>
+        <source>最近使ったファイル</source>
+        <translation>Recent File</translation>
+    </message>
+    <message>
+        <source>アプリケーションの終了(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>編集(&amp;E)</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>元に戻す	Ctrl+Z(&amp;U)</source>
+        <translation>&amp;Undo	Ctrl+Z</translation>
+    </message>
+    <message>
+        <source>切り取り	Ctrl+X(&amp;T)</source>
+        <translation>Cu&amp;t	Ctrl+X</translation>
+    </message>
+    <message>
+        <source>コピー	Ctrl+C(&amp;C)</source>
+        <translation>&amp;Copy	Ctrl+C</translation>
+    </message>
+    <message>
+        <source>貼り付け	Ctrl+V(&amp;P)</source>
+        <translation>&amp;Paste	Ctrl+V</translation>
+    </message>
+    <message>
+        <source>ツール(&amp;T)</source>
+        <translation>&amp;Tools</translation>
+    </message>
+    <message>
+        <source>パッチ(&amp;P)...</source>
+        <translation>&amp;Patch...</translation>
+    </message>
+    <message>
+        <source>モニタ(&amp;M)...</source>
+        <translation>&amp;Monitor...</translation>
+    </message>
+    <message>
+        <source>DMX出力設定(&amp;D)...</source>
+        <translation>&amp;DMX Output Settings...</translation>
+    </message>
+    <message>
+        <source>ヘルプ(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>クイックヘルプ(&amp;H)...</source>
+        <translation>Quick &amp;Help...</translation>
+    </message>
+    <message>
+        <source>バージョン情報 KalvoCF(&amp;A)...</source>
+        <translation>&amp;About KalvoCF...</translation>
+    </message>
+    <message>
+        <source>新規作成</source>
+        <translation>New</translation>
+    </message>
+</context>
+<context>
+    <name>CMonFrame</name>
+    <message>
+        <source>入出力モニタ</source>
+        <translation>Input/Output Monitor</translation>
+    </message>
+</context>
+<context>
+    <name>CPatchFrame</name>
+    <message>
+        <source>パッチ</source>
+        <translation>Patch</translation>
+    </message>
+</context>
+<context>
+    <name>CQuickHelpDlg</name>
+    <message>
+        <source>クイックヘルプ</source>
+        <translation>Quick Help</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>[チャンネルフェーダー]
+レベル調整中にマウスカーソルを同段の他チャンネルのフェーダーに重ねることで複数チャンネルを同時に調整できる</source>
+        <translation>[Channel faders]
+While setting a level, move the pointer over other faders of the same row to set several channels at once</translation>
+    </message>
+    <message>
+        <source>[クロスフェーダー]
+ダブルクリックまたは[F1]キーで連動／非連動切換</source>
+        <translation>[Cross-fader]
+Double-click or press [F1] to link or unlink the levers</translation>
+    </message>
+    <message>
+        <source>[保存・読み込み]
+・パッチ
+・チャンネル名称
+・各段のフェーダー位置
+が保存・読み込みされる</source>
+        <translation>[Save and open]
+Saved and opened with a show:
+- the patch
+- the channel names
+- the fader positions of each row</translation>
+    </message>
+    <message>
+        <source>[レベル表示]
+各段左右にある数字ランプ（［１］or［２］or［３］＝状態によって赤・緑に変化する所）をクリックするとその段のフェーダーの値が数字で表示される</source>
+        <translation>[Level display]
+Click a row&apos;s number lamp ([1], [2] or [3] at either end of the row, red or green by state) to see the row&apos;s fader levels as numbers</translation>
+    </message>
+</context>
+<context>
+    <name>CToolFrame</name>
+    <message>
+        <source>ファイル(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>無題</source>
+        <translation>Untitled</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>  --lang ja|en   表示言語 (日本語、英語)。指定がなければ「言語」メニューで
+                 選んだ言語、それもなければシステムのロケール。
+</source>
+        <translation>  --lang ja|en   The interface language (Japanese, English). Without it, the one
+                 chosen in the Language menu, and without that the system locale.
+</translation>
+    </message>
+</context>
+</TS>
