@@ -9,6 +9,33 @@
     </message>
 </context>
 <context>
+    <name>CCommandLine</name>
+    <message>
+        <source>使い方: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--midi DEVICE ...] [--] [SHOW.kalvo]
+
+  --help, -h     この説明を表示して終了します
+  --version      バージョンを表示して終了します
+  --             これより後はすべてファイル名です (&quot;-&quot; で始まる名前も)
+</source>
+        <translation>Usage: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--midi DEVICE ...] [--] [SHOW.kalvo]
+
+  --help, -h     print this help and end
+  --version      print the version and end
+  --             everything after this is a file name (even one starting with &quot;-&quot;)
+</translation>
+    </message>
+    <message>
+        <source>DMX出力機器 (形式は kalvo-cf --help)
+</source>
+        <translation>a DMX output device (forms: kalvo-cf --help)
+</translation>
+    </message>
+    <message>
+        <source>不明なオプションです: %1</source>
+        <translation>unknown option: %1</translation>
+    </message>
+</context>
+<context>
     <name>CDeskApplication</name>
     <message>
         <source>無効な引数が指定されました。</source>
@@ -213,6 +240,14 @@
         <translation>Cannot save to %1.
 %2</translation>
     </message>
+    <message>
+        <source>名前が長すぎます。1 つの名前は %1 文字までです。</source>
+        <translation>A name is too long. A name has at most %1 characters.</translation>
+    </message>
+    <message>
+        <source>ディスクに空きがありません。</source>
+        <translation>The disk is full.</translation>
+    </message>
 </context>
 <context>
     <name>CKalvoCFDocTemplate</name>
@@ -242,6 +277,14 @@
     <message>
         <source>次回の起動から切り替わります</source>
         <translation>Takes effect at the next start</translation>
+    </message>
+    <message>
+        <source>  --lang ja|en   表示言語 (日本語、英語)。指定がなければ「言語」メニューで
+                 選んだ言語、それもなければシステムのロケール
+</source>
+        <translation>  --lang ja|en   the interface language (Japanese, English); without it the one
+                 chosen in the Language menu, and without that the system locale
+</translation>
     </message>
 </context>
 <context>
@@ -326,12 +369,143 @@
         <source>新規作成</source>
         <translation>New</translation>
     </message>
+    <message>
+        <source>OSC設定(&amp;O)...</source>
+        <translation>&amp;OSC Settings...</translation>
+    </message>
+    <message>
+        <source>MIDIマッピング(&amp;I)...</source>
+        <translation>M&amp;IDI Mapping...</translation>
+    </message>
+</context>
+<context>
+    <name>CMidiDevice</name>
+    <message>
+        <source>MIDI デバイス %1 を開けません: %2</source>
+        <translation>Cannot open MIDI device %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>CMidiMapping</name>
+    <message>
+        <source>CC %1 (ch %2)</source>
+        <translation>CC %1 (ch %2)</translation>
+    </message>
+    <message>
+        <source>CC %1/%2 14ビット (ch %3)</source>
+        <translation>CC %1/%2 14-bit (ch %3)</translation>
+    </message>
+    <message>
+        <source>ノート %1 (ch %2)</source>
+        <translation>Note %1 (ch %2)</translation>
+    </message>
+    <message>
+        <source>ピッチベンド (ch %1)</source>
+        <translation>Pitch bend (ch %1)</translation>
+    </message>
+</context>
+<context>
+    <name>CMidiMappingDlg</name>
+    <message>
+        <source>MIDIマッピング</source>
+        <translation>MIDI Mapping</translation>
+    </message>
+    <message>
+        <source>MIDI機器</source>
+        <translation>MIDI devices</translation>
+    </message>
+    <message>
+        <source>追加(&amp;A)</source>
+        <translation>&amp;Add</translation>
+    </message>
+    <message>
+        <source>削除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>機器のコントロール</source>
+        <translation>Device control</translation>
+    </message>
+    <message>
+        <source>デスクのコントロール</source>
+        <translation>Desk control</translation>
+    </message>
+    <message>
+        <source>学習(&amp;L)</source>
+        <translation>&amp;Learn</translation>
+    </message>
+    <message>
+        <source>ペアを削除(&amp;D)</source>
+        <translation>&amp;Delete Pair</translation>
+    </message>
+    <message>
+        <source>「学習」を押し、デスクのつまみかボタンをクリックしてから、機器のコントロールを動かしてください。</source>
+        <translation>Press &quot;Learn&quot;, click a knob or button of the desk, then move the control on the device.</translation>
+    </message>
+    <message>
+        <source>%1 を開きました。</source>
+        <translation>%1 opened.</translation>
+    </message>
+    <message>
+        <source>接続されしだい使います。</source>
+        <translation>Used as soon as it is connected.</translation>
+    </message>
+    <message>
+        <source>%1: 機器のコントロールを動かしてください。</source>
+        <translation>%1: move the control on the device.</translation>
+    </message>
+    <message>
+        <source>%1 ← %2 を保存しました。</source>
+        <translation>Saved %1 ← %2.</translation>
+    </message>
 </context>
 <context>
     <name>CMonFrame</name>
     <message>
         <source>入出力モニタ</source>
         <translation>Input/Output Monitor</translation>
+    </message>
+</context>
+<context>
+    <name>COscServer</name>
+    <message>
+        <source>OSC を %1 で受信できません: %2</source>
+        <translation>Cannot receive OSC on %1: %2</translation>
+    </message>
+    <message>
+        <source>ポート番号か アドレス:ポート で指定してください</source>
+        <translation>give a port number or ADDRESS:PORT</translation>
+    </message>
+</context>
+<context>
+    <name>COscSettingsDlg</name>
+    <message>
+        <source>OSC設定</source>
+        <translation>OSC Settings</translation>
+    </message>
+    <message>
+        <source>OSC を受信する(&amp;R)</source>
+        <translation>&amp;Receive OSC</translation>
+    </message>
+    <message>
+        <source>8000 または 192.168.1.10:8000</source>
+        <translation>8000 or 192.168.1.10:8000</translation>
+    </message>
+    <message>
+        <source>ポート(&amp;P):</source>
+        <translation>&amp;Port:</translation>
+    </message>
+    <message>
+        <source>ポート番号だけなら、すべてのネットワークから受信します。タブレットは /kalvo/subscribe を送ると、デスクの変化を受け取ります。</source>
+        <translation>A port number alone receives from every network. A tablet that sends /kalvo/subscribe receives the desk&apos;s changes.</translation>
+    </message>
+    <message>
+        <source>受信中: %1&#x3000;購読クライアント: %2&#x3000;無視したメッセージ: %3</source>
+        <translation>Receiving: %1   Subscribed clients: %2   Ignored messages: %3</translation>
+    </message>
+    <message>
+        <source>受信していません</source>
+        <translation>Not receiving</translation>
     </message>
 </context>
 <context>
@@ -383,6 +557,70 @@ Click a row&apos;s number lamp ([1], [2] or [3] at either end of the row, red or
     </message>
 </context>
 <context>
+    <name>CRemoteControl</name>
+    <message>
+        <source>プリセット %1 チャンネル %2</source>
+        <translation>Preset %1 channel %2</translation>
+    </message>
+    <message>
+        <source>レバー %1</source>
+        <translation>Lever %1</translation>
+    </message>
+    <message>
+        <source>レバー %1 の段</source>
+        <translation>Lever %1 row</translation>
+    </message>
+    <message>
+        <source>レバー %1 OFF ボタン</source>
+        <translation>Lever %1 OFF button</translation>
+    </message>
+    <message>
+        <source>レバー %1 段 %2 ボタン</source>
+        <translation>Lever %1 row %2 button</translation>
+    </message>
+    <message>
+        <source>リンク</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>グランドマスター</source>
+        <translation>Grand master</translation>
+    </message>
+    <message>
+        <source>ブラックアウト</source>
+        <translation>Blackout</translation>
+    </message>
+    <message>
+        <source>GO</source>
+        <translation>GO</translation>
+    </message>
+    <message>
+        <source>フェードタイム</source>
+        <translation>Fade time</translation>
+    </message>
+</context>
+<context>
+    <name>CRemoteOptions</name>
+    <message>
+        <source>%1 には値が必要です</source>
+        <translation>%1 needs a value</translation>
+    </message>
+    <message>
+        <source>--osc %1: ポート番号か アドレス:ポート で指定してください</source>
+        <translation>--osc %1: give a port number or ADDRESS:PORT</translation>
+    </message>
+    <message>
+        <source>  --osc PORT            OSC を UDP の PORT で受信する (すべてのアドレス)
+  --osc ADDRESS:PORT    OSC を ADDRESS の PORT だけで受信する
+  --midi DEVICE         MIDI 機器 (/dev/snd/midiC1D0, /dev/midi1 など) を使う (繰り返し可)
+</source>
+        <translation>  --osc PORT            receive OSC on UDP port PORT (every address)
+  --osc ADDRESS:PORT    receive OSC on PORT of ADDRESS only
+  --midi DEVICE         use a MIDI device (/dev/snd/midiC1D0, /dev/midi1, ...; may be repeated)
+</translation>
+    </message>
+</context>
+<context>
     <name>CToolFrame</name>
     <message>
         <source>ファイル(&amp;F)</source>
@@ -395,17 +633,6 @@ Click a row&apos;s number lamp ([1], [2] or [3] at either end of the row, red or
     <message>
         <source>無題</source>
         <translation>Untitled</translation>
-    </message>
-</context>
-<context>
-    <name>main</name>
-    <message>
-        <source>  --lang ja|en   表示言語 (日本語、英語)。指定がなければ「言語」メニューで
-                 選んだ言語、それもなければシステムのロケール。
-</source>
-        <translation>  --lang ja|en   The interface language (Japanese, English). Without it, the one
-                 chosen in the Language menu, and without that the system locale.
-</translation>
     </message>
 </context>
 </TS>
