@@ -63,7 +63,7 @@ bool hostAndPort(const QString& s, std::uint16_t defaultPort, std::string& host,
     if (colon >= 0) {
         long long p = 0;
         if (!number(s.mid(colon + 1), 1, 65535, p)) {
-            why = QStringLiteral("ポート番号は 1〜65535 です");
+            why = QCoreApplication::translate("CDrMXConfig", "ポート番号は 1〜65535 です");
             return false;
         }
         port = static_cast<std::uint16_t>(p);
@@ -95,7 +95,7 @@ bool query(const QString& s, const QStringList& allowed, QMap<QString, QString>&
         const int eq = pair.indexOf(u'=');
         const QString key = eq < 0 ? pair : pair.left(eq);
         if (eq < 0 || !allowed.contains(key) || out.contains(key)) {
-            why = QStringLiteral("使えるオプションは %1 です").arg(allowed.join(QStringLiteral(", ")));
+            why = QCoreApplication::translate("CDrMXConfig", "使えるオプションは %1 です").arg(allowed.join(QStringLiteral(", ")));
             return false;
         }
         out.insert(key, pair.mid(eq + 1));
@@ -153,7 +153,7 @@ bool CDrMXConfig::Parse(const QString& text, Device& device, QString& error)
     };
     const int sep = s.indexOf(QStringLiteral("://"));
     if (sep <= 0)
-        return fail(QStringLiteral("種類がありません (artnet://, sacn://, usbpro://, ola://, loopback://)"));
+        return fail(QCoreApplication::translate("CDrMXConfig", "種類がありません (artnet://, sacn://, usbpro://, ola://, loopback://)"));
     const QString scheme = s.left(sep).toLower();
     QString rest = s.mid(sep + 3);
     Device d;
@@ -170,70 +170,70 @@ bool CDrMXConfig::Parse(const QString& text, Device& device, QString& error)
         const int slash = rest.indexOf(u'/');
         long long pa = 0;
         if (slash < 0)
-            return fail(QStringLiteral("artnet://ホスト[:ポート]/ポートアドレス の形で指定します"));
+            return fail(QCoreApplication::translate("CDrMXConfig", "artnet://ホスト[:ポート]/ポートアドレス の形で指定します"));
         if (!hostAndPort(rest.left(slash), 6454, d.host, d.port, why))
             return fail(why);
         if (!number(rest.mid(slash + 1), 0, 32767, pa))
-            return fail(QStringLiteral("ポートアドレスは 0〜32767 です"));
+            return fail(QCoreApplication::translate("CDrMXConfig", "ポートアドレスは 0〜32767 です"));
         d.universe = static_cast<int>(pa);
         if (!options.isEmpty() || q >= 0)
-            return fail(QStringLiteral("オプションはありません"));
+            return fail(QCoreApplication::translate("CDrMXConfig", "オプションはありません"));
     } else if (scheme == QLatin1String("sacn")) {
         d.kind = Kind::Sacn;
         const int slash = rest.indexOf(u'/');
         long long universe = 0;
         if (slash < 0)
-            return fail(QStringLiteral("sacn://[ホスト[:ポート]]/ユニバース の形で指定します"));
+            return fail(QCoreApplication::translate("CDrMXConfig", "sacn://[ホスト[:ポート]]/ユニバース の形で指定します"));
         d.port = 5568;
         if (slash > 0 && !hostAndPort(rest.left(slash), 5568, d.host, d.port, why))
             return fail(why);
         if (!number(rest.mid(slash + 1), 1, 63999, universe))
-            return fail(QStringLiteral("ユニバースは 1〜63999 です"));
+            return fail(QCoreApplication::translate("CDrMXConfig", "ユニバースは 1〜63999 です"));
         d.universe = static_cast<int>(universe);
         if (!query(options, {QStringLiteral("priority")}, opts, why))
             return fail(why);
         if (opts.contains(QStringLiteral("priority"))) {
             long long priority = 0;
             if (!number(opts.value(QStringLiteral("priority")), 0, 200, priority))
-                return fail(QStringLiteral("priority は 0〜200 です"));
+                return fail(QCoreApplication::translate("CDrMXConfig", "priority は 0〜200 です"));
             d.priority = static_cast<int>(priority);
         }
     } else if (scheme == QLatin1String("usbpro")) {
         d.kind = Kind::UsbPro;
         if (q >= 0)
-            return fail(QStringLiteral("オプションはありません"));
+            return fail(QCoreApplication::translate("CDrMXConfig", "オプションはありません"));
         if (rest.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0)
             d.path.clear();
         else if (rest.startsWith(u'/') && rest.size() > 1 && !rest.contains(QChar(0)))
             d.path = rest.toStdString();
         else
-            return fail(QStringLiteral("usbpro://auto か usbpro:///dev/... の形で指定します"));
+            return fail(QCoreApplication::translate("CDrMXConfig", "usbpro://auto か usbpro:///dev/... の形で指定します"));
     } else if (scheme == QLatin1String("ola")) {
         d.kind = Kind::Ola;
         long long universe = 0;
         if (!number(rest, 0, 2147483647, universe))
-            return fail(QStringLiteral("ola://ユニバース (0〜2147483647) の形で指定します"));
+            return fail(QCoreApplication::translate("CDrMXConfig", "ola://ユニバース (0〜2147483647) の形で指定します"));
         d.universe = static_cast<int>(universe);
         if (!query(options, {QStringLiteral("input")}, opts, why))
             return fail(why);
         if (opts.contains(QStringLiteral("input"))) {
             long long input = 0;
             if (!number(opts.value(QStringLiteral("input")), 0, 2147483647, input))
-                return fail(QStringLiteral("input は 0〜2147483647 です"));
+                return fail(QCoreApplication::translate("CDrMXConfig", "input は 0〜2147483647 です"));
             if (input == universe)
-                return fail(QStringLiteral("入力を出力と同じユニバースにすると自分の出力を読み返します"));
+                return fail(QCoreApplication::translate("CDrMXConfig", "入力を出力と同じユニバースにすると自分の出力を読み返します"));
             d.input = input;
         }
     } else if (scheme == QLatin1String("loopback")) {
         d.kind = Kind::Loopback;
         long long count = 1;
         if (q >= 0)
-            return fail(QStringLiteral("オプションはありません"));
+            return fail(QCoreApplication::translate("CDrMXConfig", "オプションはありません"));
         if (!rest.isEmpty() && !number(rest, 1, kMaxLoopbackDevices, count))
-            return fail(QStringLiteral("台数は 1〜%1 です").arg(kMaxLoopbackDevices));
+            return fail(QCoreApplication::translate("CDrMXConfig", "台数は 1〜%1 です").arg(kMaxLoopbackDevices));
         d.count = static_cast<int>(count);
     } else {
-        return fail(QStringLiteral("種類 \"%1\" はありません (artnet, sacn, usbpro, ola, loopback)").arg(scheme));
+        return fail(QCoreApplication::translate("CDrMXConfig", "種類 \"%1\" はありません (artnet, sacn, usbpro, ola, loopback)").arg(scheme));
     }
     device = d;
     return true;
@@ -355,7 +355,7 @@ QStringList CDrMXConfig::TakeDeviceArguments(QStringList& arguments, QStringList
                 arguments.remove(i, 2);
             } else {
                 if (errors)
-                    *errors << QStringLiteral("--dmx の後にDMX機器の指定がありません");
+                    *errors << QCoreApplication::translate("CDrMXConfig", "--dmx の後にDMX機器の指定がありません");
                 arguments.removeAt(i);
             }
             continue;
@@ -393,7 +393,7 @@ void CDrMXConfig::StoreDevices(const QStringList& devices)
 
 QString CDrMXConfig::HelpText()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate("CDrMXConfig",
         "  --dmx DEVICE   DMX出力機器 (くり返し指定できます。順に機器0, 1, ... となり、\n"
         "                 機器0がディマー1〜512を受け持ちます)。指定がなければ\n"
         "                 「DMX出力設定」で保存した一覧、それもなければ usbpro://auto。\n"

@@ -64,6 +64,49 @@
     </message>
 </context>
 <context>
+    <name>CDmxPlace</name>
+    <message>
+        <source>機器が見つかりません</source>
+        <translation>device not found</translation>
+    </message>
+    <message>
+        <source>そのポートはありません</source>
+        <translation>no such port</translation>
+    </message>
+    <message>
+        <source>ほかのプログラムがポートを使っています</source>
+        <translation>another program is using the port</translation>
+    </message>
+    <message>
+        <source>ホスト名を解決できません</source>
+        <translation>cannot resolve the host name</translation>
+    </message>
+    <message>
+        <source>ネットワークに届きません</source>
+        <translation>network unreachable</translation>
+    </message>
+    <message>
+        <source>olad が動いていません</source>
+        <translation>olad is not running</translation>
+    </message>
+    <message>
+        <source>機器を開けません</source>
+        <translation>cannot open the device</translation>
+    </message>
+    <message>
+        <source>機器がデータを受け取りません</source>
+        <translation>the device does not take the data</translation>
+    </message>
+    <message>
+        <source>機器が外れました</source>
+        <translation>the device was disconnected</translation>
+    </message>
+    <message>
+        <source>送信できません</source>
+        <translation>cannot send</translation>
+    </message>
+</context>
+<context>
     <name>CDmxSettingsDlg</name>
     <message>
         <source>DMX出力設定</source>
@@ -91,10 +134,6 @@
     <message>
         <source>使えるオプションは %1 です</source>
         <translation>the options are %1</translation>
-    </message>
-    <message>
-        <source>DMX機器の指定 &quot;%1&quot; は使えません: %2</source>
-        <translation>DMX device &quot;%1&quot; cannot be used: %2</translation>
     </message>
     <message>
         <source>種類がありません (artnet://, sacn://, usbpro://, ola://, loopback://)</source>
@@ -149,10 +188,6 @@
         <translation>there is no kind &quot;%1&quot; (artnet, sacn, usbpro, ola, loopback)</translation>
     </message>
     <message>
-        <source>DMX機器の指定 &quot;%1&quot; は使えません: loopback:// は一つだけです</source>
-        <translation>DMX device &quot;%1&quot; cannot be used: only one loopback:// is allowed</translation>
-    </message>
-    <message>
         <source>--dmx の後にDMX機器の指定がありません</source>
         <translation>--dmx is not followed by a DMX device</translation>
     </message>
@@ -183,6 +218,30 @@
       ola://UNIVERSE[?input=UNIVERSE]     a universe of a running OLA (olad)
       loopback://[N]                      N virtual devices for tests (default 1)
 </translation>
+    </message>
+    <message>
+        <source>IPv4アドレスが正しくありません</source>
+        <translation>not a valid IPv4 address</translation>
+    </message>
+    <message>
+        <source>DMX機器の指定 %1 は使えません: %2</source>
+        <translation>DMX device %1 cannot be used: %2</translation>
+    </message>
+    <message>
+        <source>そのポートはありません</source>
+        <translation>no such port</translation>
+    </message>
+    <message>
+        <source>シリアルポートではありません</source>
+        <translation>not a serial port</translation>
+    </message>
+    <message>
+        <source>loopback:// は一つだけです</source>
+        <translation>only one loopback:// is allowed</translation>
+    </message>
+    <message>
+        <source>出力できるのは %1 ユニバース (ディマー %2 まで) です</source>
+        <translation>at most %1 universes can be sent (dimmers up to %2)</translation>
     </message>
 </context>
 <context>
