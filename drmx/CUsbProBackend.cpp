@@ -126,7 +126,10 @@ int openPort(const std::string& path, bool exclusive, const std::vector<std::str
     }
     if (exclusive)
         ioctl(fd, TIOCEXCL);
-    tcflush(fd, TCIOFLUSH);
+    // Stale input only: flushing output here as well can leave a line that
+    // had stalled (a pseudo-terminal, at least) holding what is written next
+    // for seconds.
+    tcflush(fd, TCIFLUSH);
     return fd;
 }
 
