@@ -1,6 +1,7 @@
 #include "app/CCommandLine.h"
 
 #include "app/CLanguage.h"
+#include "control/CDeskKeys.h"
 #include "drmx/CDrMXConfig.h"
 
 namespace {
@@ -82,10 +83,15 @@ QString CCommandLine::Usage(bool bDevices)
                           "  --version      バージョンを表示して終了します\n"
                           "  --             これより後はすべてファイル名です (\"-\" で始まる名前も)\n") +
                        CLanguage::HelpText() + CRemoteOptions::HelpText();
-    if (bDevices)
+    if (bDevices) {
         strUsage += CDrMXConfig::HelpText();
-    else
+        // The desk's keys, indented like the options.
+        strUsage += QStringLiteral("\n") + tr("キー（デスク操作中）:") + QStringLiteral("\n  ") +
+                    CDeskKeys::HelpText().replace(QStringLiteral("\n"), QStringLiteral("\n  ")) +
+                    QStringLiteral("\n");
+    } else {
         strUsage += QStringLiteral("  --dmx DEVICE   ") + tr("DMX出力機器 (形式は kalvo-cf --help)\n");
+    }
     return strUsage;
 }
 

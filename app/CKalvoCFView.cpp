@@ -2,6 +2,8 @@
 
 #include "console/CVudConsole.h"
 #include "control/CDeskControl.h"
+#include "control/CDeskKeys.h"
+#include "control/CMasterSection.h"
 #include "desk/CMyEdit.h"
 #include "output/CMonFrame.h"
 #include "output/CPatchFrame.h"
@@ -11,6 +13,10 @@
 #include "show/CKalvoCFDoc.h"
 
 #include <QCursor>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QSettings>
+#include <QWheelEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -79,6 +85,9 @@ CKalvoCFView::CKalvoCFView(CKalvoCFDoc* pDoc, QWidget* pParent) : QAbstractScrol
     m_pConsole->Build(this);
     m_pConsole->CreateNameEdits();
     m_pControl = new CDeskControl(m_pConsole);
+    m_pMaster = new CMasterSection(m_pControl, this);
+    m_pKeys = new CDeskKeys(m_pControl);
+    LoadFadeTime();
     // Keys for the name boxes pass the desk's pre-filter first (TAB, ESC, F1).
     RouteKeysOf(this);
     for (CMyEdit* pEdit : viewport()->findChildren<CMyEdit*>())
@@ -90,6 +99,10 @@ CKalvoCFView::~CKalvoCFView()
 {
     // Wait for a running refresh, block the rest for good, delete the desk
     // (and with it the show's dimmer records), stop the timer, close devices.
+    delete m_pKeys;
+    m_pKeys = nullptr;
+    delete m_pMaster;
+    m_pMaster = nullptr;
     delete m_pControl;
     m_pControl = nullptr;
     DmxShutdown(m_nTimerID, [this] {
@@ -100,6 +113,41 @@ CKalvoCFView::~CKalvoCFView()
         m_pDocument->m_arrDimmers.RemoveAll();
         m_pDocument->RemoveView(this);
     }
+}
+
+int CKalvoCFView::ViewWidth()
+{
+    return kDeskWidth + CMasterSection::kWidth;
+}
+
+void CKalvoCFView::LoadFadeTime()
+{
+    // The fade time outlives the program; a stored time out of range is
+    // ignored and the default stays.
+    QSettings settings(QStringLiteral("Kalvo Project"), QStringLiteral("Kalvo CF"));
+    bool bOk = false;
+    const int nTenths = settings.value(QStringLiteral("Controls/FadeTime")).toInt(&bOk);
+    if (bOk)
+        m_pControl->SetFadeTime(nTenths);
+    m_pControl->AddListener([](const CDeskControl::Change& change) {
+        if (change.nKind != CDeskControl::Change::FADE_TIME)
+            return;
+        QSettings store(QStringLiteral("Kalvo Project"), QStringLiteral("Kalvo CF"));
+        store.setValue(QStringLiteral("Controls/FadeTime"), change.nValue);
+    });
+}
+
+void CKalvoCFView::OnFadeTimeDialog()
+{
+    bool bOk = false;
+    const QString strText = QInputDialog::getText(
+        this, tr("フェード時間"), tr("フェード時間（秒、0.0～99.9）:"), QLineEdit::Normal,
+        CDeskControl::FadeTimeText(m_pControl->GetFadeTime()), &bOk);
+    if (!bOk)
+        return;
+    QString strError;
+    if (!m_pControl->SetFadeTimeText(strText, &strError))
+        QMessageBox::warning(this, tr("フェード時間"), strError);
 }
 
 void CKalvoCFView::RouteKeysOf(QWidget* pWidget)
@@ -132,9 +180,9 @@ void CKalvoCFView::UpdateScrollBars()
     // A view that holds the whole desk needs no scroll bars, whatever the
     // scroll bars shown so far take from the viewport.
     const QSize szMax = maximumViewportSize();
-    const bool bFits = szMax.width() >= kDeskWidth && szMax.height() >= kDeskHeight;
+    const bool bFits = szMax.width() >= ViewWidth() && szMax.height() >= kDeskHeight;
     const QSize sz = bFits ? szMax : viewport()->size();
-    horizontalScrollBar()->setRange(0, std::max(0, kDeskWidth - sz.width()));
+    horizontalScrollBar()->setRange(0, std::max(0, ViewWidth() - sz.width()));
     horizontalScrollBar()->setPageStep(sz.width());
     horizontalScrollBar()->setSingleStep(std::max(1, sz.width() / 10));
     verticalScrollBar()->setRange(0, std::max(0, kDeskHeight - sz.height()));
@@ -151,7 +199,7 @@ void CKalvoCFView::ResizeParentToFit()
         pFrame->layout()->activate();
     // The view without scroll bars is exactly the client area: grow or
     // shrink the frame by what it lacks or has too much.
-    const QSize delta = QSize(kDeskWidth, kDeskHeight) - size();
+    const QSize delta = QSize(ViewWidth(), kDeskHeight) - size();
     pFrame->resize(pFrame->size() + delta);
     if (pFrame->layout())
         pFrame->layout()->activate();
@@ -177,12 +225,16 @@ void CKalvoCFView::OnDraw(CDC* pDC)
         return;
     pDC->FillSolidRect(0, 0, kDeskWidth, kDeskHeight, RGB(63, 63, 63));
     m_pConsole->Draw(pDC);
+    // After the desk: the section covers whatever of the desk's drawing
+    // reached past the desk's right edge, so the desk looks as it always did.
+    if (m_pMaster)
+        m_pMaster->Draw(*pDC);
 }
 
 QImage CKalvoCFView::RenderDesk(qreal dpr)
 {
     // Device pixels at the screen's ratio keep the desk sharp on high-DPI screens.
-    QImage image(QSize(kDeskWidth, kDeskHeight) * dpr, QImage::Format_RGB32);
+    QImage image(QSize(ViewWidth(), kDeskHeight) * dpr, QImage::Format_RGB32);
     image.setDevicePixelRatio(dpr);
     image.fill(QColor(63, 63, 63));
     QPainter painter(&image);
@@ -197,7 +249,7 @@ void CKalvoCFView::paintEvent(QPaintEvent* pEvent)
     painter.setClipRegion(pEvent->region());
     const QImage image = RenderDesk(viewport()->devicePixelRatioF());
     const CPoint ptScroll = GetScrollPosition();
-    const QRect rcDesk(-ptScroll.x, -ptScroll.y, kDeskWidth, kDeskHeight);
+    const QRect rcDesk(-ptScroll.x, -ptScroll.y, ViewWidth(), kDeskHeight);
     painter.drawImage(rcDesk.topLeft(), image);
     // A window larger than the desk shows the desk colour around it.
     const QRegion rgnOutside = QRegion(viewport()->rect()) - QRegion(rcDesk);
@@ -225,7 +277,14 @@ void CKalvoCFView::mousePressEvent(QMouseEvent* pEvent)
         return;
     SetCapture();
     const QPoint pt = pEvent->position().toPoint();
-    m_pConsole->OnLButtonDown(keyFlags(pEvent), pt.x(), pt.y());
+    const CMasterSection::EPart nPart = m_pMaster->OnLButtonDown(pt.x(), pt.y());
+    if (nPart == CMasterSection::FADE_TIME) {
+        m_bCapture = false;
+        OnFadeTimeDialog();
+        return;
+    }
+    if (nPart == CMasterSection::NONE)
+        m_pConsole->OnLButtonDown(keyFlags(pEvent), pt.x(), pt.y());
     m_pControl->SyncFromDesk();
 }
 
@@ -235,6 +294,7 @@ void CKalvoCFView::mouseReleaseEvent(QMouseEvent* pEvent)
         return;
     m_bCapture = false;
     const QPoint pt = pEvent->position().toPoint();
+    m_pMaster->OnLButtonUp();
     m_pConsole->OnLButtonUp(keyFlags(pEvent), pt.x(), pt.y());
     m_pControl->SyncFromDesk();
 }
@@ -244,6 +304,12 @@ void CKalvoCFView::mouseDoubleClickEvent(QMouseEvent* pEvent)
     if (pEvent->button() != Qt::LeftButton || !m_pConsole)
         return;
     const QPoint pt = pEvent->position().toPoint();
+    // On the master section a double click is a second click.
+    const CPoint ptScroll = GetScrollPosition();
+    if (m_pMaster->HitTest(pt.x() + ptScroll.x, pt.y() + ptScroll.y) != CMasterSection::NONE) {
+        mousePressEvent(pEvent);
+        return;
+    }
     m_pConsole->OnLButtonDblClk(keyFlags(pEvent), pt.x(), pt.y());
     m_pControl->SyncFromDesk();
 }
@@ -253,8 +319,33 @@ void CKalvoCFView::mouseMoveEvent(QMouseEvent* pEvent)
     if (!m_pConsole)
         return;
     const QPoint pt = pEvent->position().toPoint();
+    if (m_pMaster->IsGrabbed()) {
+        m_pMaster->OnMouseMove(pt.x(), pt.y());
+        return;
+    }
     m_pConsole->OnMouseMove(keyFlags(pEvent), pt.x(), pt.y());
     m_pControl->SyncFromDesk();
+}
+
+void CKalvoCFView::wheelEvent(QWheelEvent* pEvent)
+{
+    if (!m_pConsole)
+        return;
+    // One notch is 120; finer wheels add up until they make one.
+    const QPoint delta = pEvent->angleDelta();
+    m_nWheelRest += delta.y() != 0 ? delta.y() : delta.x();
+    const int nNotches = m_nWheelRest / 120;
+    m_nWheelRest -= nNotches * 120;
+    pEvent->accept();
+    if (nNotches == 0)
+        return;
+    const QPoint pt = pEvent->position().toPoint();
+    const CPoint ptScroll = GetScrollPosition();
+    const int x = pt.x() + ptScroll.x;
+    const int y = pt.y() + ptScroll.y;
+    const bool bCoarse = pEvent->modifiers() & Qt::ShiftModifier;
+    if (!m_pMaster->OnWheel(x, y, nNotches, bCoarse))
+        m_pControl->WheelAt(x, y, nNotches, bCoarse);
 }
 
 // ---- keys ---------------------------------------------------------------------
@@ -263,7 +354,13 @@ void CKalvoCFView::keyPressEvent(QKeyEvent* pEvent)
 {
     if (!m_pConsole)
         return;
-    const UINT nFlags = m_heldKeys.IsRepeat(pEvent) ? KF_REPEAT_PREVIOUS : 0;
+    const bool bRepeat = m_heldKeys.IsRepeat(pEvent);
+    const CPoint ptCursor = GetCursorClientPos();
+    const CPoint ptScroll = GetScrollPosition();
+    if (m_pKeys->KeyDown(pEvent->key(), pEvent->modifiers(), bRepeat,
+                         CPoint(ptCursor.x + ptScroll.x, ptCursor.y + ptScroll.y)))
+        return;
+    const UINT nFlags = bRepeat ? KF_REPEAT_PREVIOUS : 0;
     m_pConsole->OnKeyDown(virtualKey(pEvent), static_cast<UINT>(std::max(1, pEvent->count())), nFlags);
     m_pControl->SyncFromDesk();
 }

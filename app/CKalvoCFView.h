@@ -14,6 +14,8 @@
 
 class CDC;
 class CDeskControl;
+class CDeskKeys;
+class CMasterSection;
 class CKalvoCFDoc;
 class CVudConsole;
 class CMyEdit;
@@ -30,6 +32,8 @@ class CKalvoCFView : public QAbstractScrollArea,
 public:
     static constexpr int kDeskWidth = 1190;
     static constexpr int kDeskHeight = 664;
+    // The desk and, to its right, the master section.
+    static int ViewWidth();
 
     // Creating the view builds the desk and its name boxes.
     explicit CKalvoCFView(CKalvoCFDoc* pDoc, QWidget* pParent = nullptr);
@@ -65,12 +69,17 @@ public:
     // The control layer every input other than the desk's own pointer and
     // keys goes through (keys, wheel, remote control, GO).
     CDeskControl* GetControl() const { return m_pControl; }
+    CMasterSection* GetMasterSection() const { return m_pMaster; }
+    // Asks for a typed fade time; a wrong one is refused with a message.
+    void OnFadeTimeDialog();
 
     bool HasCapture() const { return m_bCapture; }
     UINT GetTimerID() const { return m_nTimerID; }
 
     CVudConsole* m_pConsole = nullptr;
     CDeskControl* m_pControl = nullptr;
+    CMasterSection* m_pMaster = nullptr;
+    CDeskKeys* m_pKeys = nullptr;
     UINT m_nTimerID = 0;
     QWidget* m_pPatchFrame = nullptr;
 
@@ -81,6 +90,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* pEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
+    void wheelEvent(QWheelEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -89,6 +99,7 @@ private:
     void UpdateScrollBars();
     void ResizeParentToFit();
     void RouteKeysOf(QWidget* pWidget);
+    void LoadFadeTime();
 
     CKalvoCFDoc* m_pDocument;
     // One physical press of a held key is one key-down for the desk (F1
@@ -97,4 +108,6 @@ private:
     // Set by a press in the view, cleared by the release it belongs to: a
     // release reaches the desk only when the press was ours.
     bool m_bCapture = false;
+    // Wheel turns of high-resolution wheels, until they make a notch.
+    int m_nWheelRest = 0;
 };

@@ -4,6 +4,7 @@
 #include "app/CKalvoCFDocTemplate.h"
 #include "app/CKalvoCFView.h"
 #include "app/CLanguage.h"
+#include "control/CDeskControl.h"
 #include "show/CKalvoCFDoc.h"
 
 #include <QAction>
@@ -33,6 +34,14 @@ void CMainFrame::SetView(CKalvoCFView* pView)
     m_pView = pView;
     setCentralWidget(pView);
     pView->setFocus();
+    // A blackout is said in the caption too: the stage may be dark on purpose.
+    if (CDeskControl* pControl = pView->GetControl()) {
+        pControl->AddListener([this](const CDeskControl::Change& change) {
+            if (change.nKind == CDeskControl::Change::BLACKOUT)
+                UpdateCaption(m_strDocTitle);
+        });
+    }
+    UpdateCaption(m_strDocTitle);
 }
 
 QAction* CMainFrame::AddCommand(QMenu* pMenu, const QString& strText, int nId)
@@ -101,9 +110,13 @@ void CMainFrame::CreateMenus()
 
 void CMainFrame::UpdateCaption(const QString& strDocTitle)
 {
+    m_strDocTitle = strDocTitle;
     const QString strTitle = strDocTitle.isEmpty() ? CKalvoCFDocTemplate::UntitledName() : strDocTitle;
-    setWindowTitle(CKalvoCFDocTemplate::GetDocString(CKalvoCFDocTemplate::windowTitle) + QStringLiteral(" - ") +
-                   strTitle);
+    QString strCaption =
+        CKalvoCFDocTemplate::GetDocString(CKalvoCFDocTemplate::windowTitle) + QStringLiteral(" - ") + strTitle;
+    if (m_pView && m_pView->GetControl() && m_pView->GetControl()->IsBlackout())
+        strCaption = tr("［暗転中］") + QStringLiteral(" ") + strCaption;
+    setWindowTitle(strCaption);
 }
 
 void CMainFrame::UpdateRecentFiles(const QStringList& arrFiles)

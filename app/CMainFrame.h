@@ -48,7 +48,8 @@ public:
 
     // The action of a command id, or null.
     QAction* GetCommand(int nId) const { return m_mapCommands.value(nId); }
-    // "<window title> - <show title>"; an empty show title is the untitled name.
+    // "<window title> - <show title>"; an empty show title is the untitled
+    // name. During a blackout the caption begins with a notice of it.
     void UpdateCaption(const QString& strDocTitle);
     void UpdateRecentFiles(const QStringList& arrFiles);
 
@@ -69,4 +70,5 @@ private:
     QAction* m_pRecentPlaceholder = nullptr;
     QAction* m_pRecentSeparator = nullptr;
     QList<QAction*> m_arrRecentActions;
+    QString m_strDocTitle;
 };

@@ -1,6 +1,7 @@
 #include "app/CQuickHelpDlg.h"
 
 #include "app/CDialogUnits.h"
+#include "control/CDeskKeys.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,11 +16,12 @@ CQuickHelpDlg::CQuickHelpDlg(QWidget* pParent)
     const CDialogUnits du(font);
 
     setWindowTitle(tr("クイックヘルプ"));
-    setFixedSize(du.ToPixels(226, 214));
+    // Below the first four notes, the desk's keys; the close button moves down.
+    setFixedSize(du.ToPixels(226, 282));
 
     m_pClose = new QPushButton(tr("閉じる"), this);
     m_pClose->setObjectName(QStringLiteral("1"));
-    m_pClose->setGeometry(du.ToPixels(161, 189, 50, 14));
+    m_pClose->setGeometry(du.ToPixels(161, 257, 50, 14));
     m_pClose->setDefault(true);
     connect(m_pClose, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -44,5 +46,11 @@ CQuickHelpDlg::CQuickHelpDlg(QWidget* pParent)
         pLabel->setGeometry(du.ToPixels(note.x, note.y, note.cx, note.cy));
         m_arrNotes.append(pLabel);
     }
+    auto* pKeys = new QLabel(tr("[キー（デスク操作中）]") + QStringLiteral("\n") + CDeskKeys::HelpText(), this);
+    pKeys->setTextFormat(Qt::PlainText);
+    pKeys->setWordWrap(true);
+    pKeys->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    pKeys->setGeometry(du.ToPixels(23, 178, 176, 74));
+    m_arrNotes.append(pKeys);
     m_pClose->setFocus();
 }

@@ -124,7 +124,7 @@ TEST_F(MainWindow, ViewFitsTheFrameToTheDeskAndRunsOneRefreshTimer)
     ASSERT_TRUE(Start());
     QCoreApplication::processEvents();  // scroll bars settle through queued events
     EXPECT_EQ(Frame()->windowTitle(), QStringLiteral("Kalvo CF 3段プリセット for DoctorMX - 無題"));
-    EXPECT_EQ(View()->viewport()->size(), QSize(1190, 664));
+    EXPECT_EQ(View()->viewport()->size(), QSize(CKalvoCFView::ViewWidth(), 664));
     EXPECT_FALSE(View()->horizontalScrollBar()->isVisible());
     const UINT nTimer = View()->GetTimerID();
     EXPECT_NE(nTimer, 0u);
@@ -137,7 +137,7 @@ TEST_F(MainWindow, ViewFitsTheFrameToTheDeskAndRunsOneRefreshTimer)
     EXPECT_EQ(View()->GetScrollPosition().x, 100);
     m_pApp->OnCommand(CMainFrame::ID_FILE_NEW);
     QCoreApplication::processEvents();
-    EXPECT_EQ(View()->viewport()->size(), QSize(1190, 664));
+    EXPECT_EQ(View()->viewport()->size(), QSize(CKalvoCFView::ViewWidth(), 664));
     EXPECT_EQ(View()->GetTimerID(), nTimer);
 }
 
@@ -147,13 +147,13 @@ TEST_F(MainWindow, PaintsTheWholeDeskFromOneOffScreenImage)
     QCoreApplication::processEvents();
     const QImage shown = View()->viewport()->grab().toImage();
     const QImage desk = View()->RenderDesk();
-    ASSERT_EQ(desk.size(), QSize(1190, 664));
+    ASSERT_EQ(desk.size(), QSize(CKalvoCFView::ViewWidth(), 664));
     EXPECT_EQ(desk.pixelColor(1, 300), QColor(63, 63, 63));
     EXPECT_EQ(desk.pixelColor(1072, 52), QColor(191, 191, 191));  // cross-fader panel
     for (const QPoint pt : {QPoint(1, 300), QPoint(1072, 52), QPoint(60, 10), QPoint(1115, 500)})
         EXPECT_EQ(shown.pixelColor(pt * shown.devicePixelRatio()), desk.pixelColor(pt)) << pt.x() << "," << pt.y();
     // High-DPI: the image has the screen's pixels, not a scaled-up desk.
-    EXPECT_EQ(View()->RenderDesk(2.0).size(), QSize(2380, 1328));
+    EXPECT_EQ(View()->RenderDesk(2.0).size(), QSize(2 * CKalvoCFView::ViewWidth(), 1328));
 }
 
 TEST_F(MainWindow, PointerReleaseReachesTheDeskOnlyAfterAPressInTheView)
@@ -304,14 +304,16 @@ TEST(Dialogs, LayoutsFollowTheirDialogUnits)
     CQuickHelpDlg help;
     const CDialogUnits du2(help.font());
     EXPECT_EQ(help.font().pointSize(), 8);
-    EXPECT_EQ(help.size(), du2.ToPixels(226, 214));
+    EXPECT_EQ(help.size(), du2.ToPixels(226, 282));
     EXPECT_EQ(help.GetCloseButton()->text(), QStringLiteral("閉じる"));
     const QList<QLabel*> notes = help.GetNotes();
-    ASSERT_EQ(notes.size(), 4);
+    ASSERT_EQ(notes.size(), 5);
     EXPECT_TRUE(notes[0]->text().startsWith(QStringLiteral("[チャンネルフェーダー]\n")));
     EXPECT_EQ(notes[1]->text(), QStringLiteral("[クロスフェーダー]\nダブルクリックまたは[F1]キーで連動／非連動切換"));
     EXPECT_TRUE(notes[2]->text().startsWith(QStringLiteral("[保存・読み込み]\n")));
     EXPECT_EQ(notes[3]->geometry(), du2.ToPixels(23, 87, 176, 36));
+    EXPECT_TRUE(notes[4]->text().contains(QStringLiteral("[Space] GO")));
+    EXPECT_TRUE(notes[4]->text().contains(QStringLiteral("[B] 暗転")));
 }
 
 TEST(Dialogs, CloseWithTheButtonEnterOrEsc)

@@ -49,8 +49,9 @@ wait "$pid" 2>/dev/null || true
 width=${geometry%%x*}
 height=${geometry#*x}; height=${height%+}
 echo "window: ${width}x${height}"
-# The client area is the desk: 1190 wide, 664 high below the menu bar.
-[ "$width" -eq 1190 ] || { echo "width $width, expected 1190"; exit 1; }
+# The client area is the desk (1190 wide) with the master section (140) beside
+# it, 664 high below the menu bar.
+[ "$width" -eq 1330 ] || { echo "width $width, expected 1330"; exit 1; }
 [ "$height" -gt 664 ] && [ "$height" -lt 720 ] || { echo "height $height, expected 664 plus the menu bar"; exit 1; }
 
 # A show that cannot be opened: reported, then status 1. After "--" a name

@@ -1,0 +1,59 @@
+#pragma once
+// The master section, drawn in the desk's style to the right of the
+// cross-fader: grand master fader and its level, blackout button (red while
+// on), GO button (green running, amber paused), the fade time and the fade's
+// progress. It draws only inside its own strip, so the desk beside it is
+// untouched; it changes nothing itself but asks the control layer, and
+// repaints what the control layer reports.
+#include "desk/CLvDisp.h"
+#include "desk/CVudFader.h"
+#include "desk/CVudLamp.h"
+#include "platform/CRect.h"
+
+class CDC;
+class CDeskControl;
+class CDeskView;
+
+class CMasterSection
+{
+public:
+    static constexpr int kLeft = 1190;
+    static constexpr int kWidth = 140;
+    enum EPart { NONE, MASTER, BLACKOUT, GO, FADE_TIME };
+
+    CMasterSection(CDeskControl* pControl, CDeskView* pView);
+    ~CMasterSection();
+    CMasterSection(const CMasterSection&) = delete;
+    CMasterSection& operator=(const CMasterSection&) = delete;
+
+    // Paints the section at desk coordinates.
+    void Draw(CDC& dc);
+    // The part at a desk point (the master's whole fader column counts).
+    EPart HitTest(int xDesk, int yDesk) const;
+
+    // Pointer in window coordinates, as the desk gets it. A press returns the
+    // part it hit (FADE_TIME: the view asks for a typed time).
+    EPart OnLButtonDown(int x, int y);
+    void OnMouseMove(int x, int y);
+    void OnLButtonUp();
+    bool IsGrabbed() { return m_fader.IsGrabbed(); }
+    // Wheel over the master (a level per notch, ten when bCoarse) or the
+    // fade time (0.1 s per notch, 1 s when bCoarse). False elsewhere.
+    bool OnWheel(int xDesk, int yDesk, int nNotches, bool bCoarse);
+
+    // Desk rectangles of the parts, for tests and the view.
+    CRect GetRect() const;
+    CRect GetPartRect(EPart nPart) const;
+
+private:
+    void Invalidate(const CRect& rcDesk);
+    void OnControlChange(int nKind);
+
+    CDeskControl* m_pControl;
+    CDeskView* m_pView;
+    int m_nListener = 0;
+    CVudFader m_fader;
+    CLvDisp m_level;
+    CVudLamp m_blackout;
+    CVudLamp m_go;
+};
