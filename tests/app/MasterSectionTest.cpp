@@ -95,7 +95,9 @@ TEST_F(MasterSection, KeysWorkInTheDeskAndAreTypingInANameBox)
     View()->setFocus();
     QTest::keyClick(View(), Qt::Key_B);
     EXPECT_TRUE(K().IsBlackout());
-    QTest::simulateEvent(View(), true, Qt::Key_B, {}, QStringLiteral("b"), true);  // auto-repeat
+    // Held: an auto-repeat press, then the release that ends the hold.
+    QTest::simulateEvent(View(), true, Qt::Key_B, {}, QStringLiteral("b"), true);
+    QTest::simulateEvent(View(), false, Qt::Key_B, {}, QStringLiteral("b"), false);
     EXPECT_TRUE(K().IsBlackout());
     QTest::keyClick(View(), Qt::Key_B);
     EXPECT_FALSE(K().IsBlackout());
@@ -104,6 +106,7 @@ TEST_F(MasterSection, KeysWorkInTheDeskAndAreTypingInANameBox)
     QTest::keyClick(View(), Qt::Key_Space);
     EXPECT_EQ(K().GetFadeState(), CGoFade::RUNNING);
     QTest::simulateEvent(View(), true, Qt::Key_Space, {}, QStringLiteral(" "), true);
+    QTest::simulateEvent(View(), false, Qt::Key_Space, {}, QStringLiteral(" "), false);
     EXPECT_EQ(K().GetFadeState(), CGoFade::RUNNING);
     QTest::keyClick(View(), Qt::Key_Space);
     EXPECT_EQ(K().GetFadeState(), CGoFade::PAUSED);

@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""The desk program driven by real X input, watched on the wire.
+
+Runs inside a virtual X display (xvfb-run). The program sends Art-Net to a
+loopback address where this script listens. A show patches channels 1-6 to
+three dimmers each, with row 1 levels 0, 1, 127, 128, 254, 255. Checked:
+  - grand master 255/254/128/127/1/0 (Page Down, Shift+Page Down) against
+    those levels: every dimmer carries level * master // 255;
+  - B (pressed, and held 1.5 s) darkens every slot and brings them back;
+  - the wheel moves a preset fader one level a notch, ten with Shift;
+  - a 3.0 s GO (Space) from the bottom rises monotonically to the new scene;
+  - pressing on a lever mid-fade stops the fade where it is.
+Times (blackout latency, GO length) are printed, not asserted.
+Usage: ControlsOnTheWire.py PATH/TO/kalvo-cf OUTPUT_DIR
+"""
+import os
+import re
+import select
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+PROGRAM, OUT = sys.argv[1], sys.argv[2]
+HOST = "127.0.0.23"
+LEVELS = [0, 1, 127, 128, 254, 255]
+DIMMERS = {c: [c, 100 + c, 200 + c] for c in range(1, 7)}  # channel -> dimmers
+DIMMERS[7] = [7]
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def show_file(path):
+    patch = [0] * 512
+    for c, dimmers in DIMMERS.items():
+        for d in dimmers:
+            patch[d - 1] = c
+    data = b"".join(struct.pack("<i", c) for c in patch)
+    data += b"\xff\xfe\xff\x00" * 24  # 24 empty names (wide text, length 0)
+    levels = bytearray(72)
+    levels[0:6] = bytes(LEVELS)
+    data += bytes(levels)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+class Receiver:
+    def __init__(self):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.sock.bind((HOST, 6454))
+        self.frames = []  # (arrival time, 513 bytes with slot 0 first)
+
+    def pump(self, seconds):
+        end = time.monotonic() + seconds
+        while True:
+            left = end - time.monotonic()
+            if left <= 0:
+                return
+            r, _, _ = select.select([self.sock], [], [], left)
+            if not r:
+                continue
+            data, _ = self.sock.recvfrom(2000)
+            if len(data) < 18 or data[:8] != b"Art-Net\x00" or struct.unpack("<H", data[8:10])[0] != 0x5000:
+                continue
+            n = struct.unpack(">H", data[16:18])[0]
+            frame = bytearray(513)
+            frame[1:1 + n] = data[18:18 + n]
+            self.frames.append((time.monotonic(), bytes(frame)))
+
+    def settle(self, seconds=0.25):
+        """Frames sent after at least a few ticks have passed: the latest."""
+        self.pump(seconds)
+        return self.frames[-1][1]
+
+    def since(self, t):
+        return [(a, f) for a, f in self.frames if a >= t]
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *[str(a) for a in args]], check=True)
+
+
+def main():
+    work = tempfile.mkdtemp()
+    env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=work + "/config", XDG_DATA_HOME=work + "/share")
+    env.pop("QT_QPA_PLATFORM", None)
+    show = os.path.join(work, "wire.kalvo")
+    show_file(show)
+    proc = subprocess.Popen([PROGRAM, "--dmx", "artnet://%s/0" % HOST, show], env=env)
+    # Bound after the program has its own Art-Net port: the more specific
+    # address takes what is sent to it.
+    time.sleep(0.5)
+    rx = Receiver()
+    try:
+        run(rx, proc)
+    finally:
+        proc.terminate()
+        proc.wait(10)
+    if failures:
+        print("%d failed" % len(failures))
+        sys.exit(1)
+
+
+def run(rx, proc):
+    wid = None
+    for _ in range(100):
+        r = subprocess.run(["xdotool", "search", "--name", "^Kalvo CF .*wire"], capture_output=True, text=True)
+        if r.stdout.strip():
+            wid = r.stdout.split()[0]
+            break
+        if proc.poll() is not None:
+            sys.exit("the program ended before its window appeared")
+        time.sleep(0.2)
+    if not wid:
+        sys.exit("no window")
+    time.sleep(1)
+    geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], capture_output=True, text=True).stdout
+    wx = int(re.search(r"X=(\d+)", geo).group(1))
+    wy = int(re.search(r"Y=(\d+)", geo).group(1))
+    # The desk starts below the menu bar: the first row of the desk's grey.
+    shot = os.path.join(OUT, "controls-start.png")
+    subprocess.run(["import", "-window", "root", shot], check=True)
+    column = subprocess.run(["convert", shot, "-crop", "1x120+%d+%d" % (wx + 2, wy), "-depth", "8", "txt:-"],
+                            capture_output=True, text=True).stdout
+    top = None
+    for line in column.splitlines():
+        m = re.match(r"0,(\d+): \((\d+),(\d+),(\d+)", line)
+        if m and m.group(2, 3, 4) == ("63", "63", "63"):
+            top = int(m.group(1))
+            break
+    if top is None:
+        sys.exit("desk not found in the screenshot")
+    ox, oy = wx, wy + top
+
+    def at(x, y):  # desk point to screen
+        xdo("mousemove", ox + x, oy + y)
+
+    def key(k, n=1):
+        xdo("key", "--repeat", n, "--delay", 15, k)
+
+    xdo("windowfocus", "--sync", wid)
+    # Lever A on row 1, all the way up: row 1 is on stage.
+    at(1094, 158)
+    xdo("click", 1)
+    at(1091, 420)
+    key("shift+Up", 26)
+    frame = rx.settle()
+    check(all(frame[d] == LEVELS[c - 1] for c in range(1, 7) for d in DIMMERS[c]), "row 1 on stage at full master")
+
+    # Grand master table.
+    for master, keys in [(254, ["Next"]), (128, ["shift+Next"] * 12 + ["Next"] * 6), (127, ["Next"]),
+                         (1, ["shift+Next"] * 12 + ["Next"] * 6), (0, ["Next"])]:
+        for k in keys:
+            key(k)
+        frame = rx.settle()
+        bad = [(d, frame[d]) for c in range(1, 7) for d in DIMMERS[c] if frame[d] != LEVELS[c - 1] * master // 255]
+        check(not bad, "master %d: every dimmer carries level * master / 255 %s" % (master, bad[:3]))
+    key("shift+Prior", 26)
+    check(rx.settle()[6] == 255, "master back to full")
+
+    # Wheel over channel 7's row-1 fader.
+    at(300, 475)
+    xdo("click", "--repeat", 3, "--delay", 20, 4)
+    xdo("keydown", "shift")
+    xdo("click", 4)
+    xdo("keyup", "shift")
+    check(rx.settle()[7] == 13, "wheel: three notches and one with Shift give 13 (got %d)" % rx.settle(0.05)[7])
+
+    # Blackout with B, then off; then a 1.5 s hold toggles once.
+    rx.settle(0.1)
+    key("b")
+    t0 = time.monotonic()  # the key is with the X server
+    rx.pump(0.3)
+    after = rx.since(t0)
+    dark = [a for a, f in after if not any(f[1:])]
+    lit = [a for a, f in after if any(f[1:])]
+    check(bool(dark) and all(not any(f[1:]) for a, f in after if a >= dark[0]),
+          "blackout darkens every slot and keeps them dark")
+    if dark:
+        print("     blackout: first dark frame %.1f ms after the key was sent, %d lit frame(s) before it"
+              % ((dark[0] - t0) * 1000, len(lit)))
+    subprocess.run(["import", "-window", "root", os.path.join(OUT, "controls-blackout.png")], check=True)
+    key("b")
+    frame = rx.settle()
+    check(frame[6] == 255 and frame[206] == 255 and frame[7] == 13, "blackout off: the levels return")
+    xdo("keydown", "b")
+    time.sleep(1.5)
+    xdo("keyup", "b")
+    check(not any(rx.settle()[1:]), "B held 1.5 s: blackout on, once")
+    key("b")
+    check(rx.settle()[6] == 255, "blackout off again")
+
+    # Both knobs to the bottom: lever A at 0, lever B at full on row OFF.
+    at(1091, 420)
+    key("shift+Down", 26)
+    at(1139, 420)
+    key("shift+Down", 26)
+    check(rx.settle()[6] == 0, "levers at the bottom: row 1 dark")
+    key("space")
+    t0 = time.monotonic()
+    rx.pump(3.6)
+    run_frames = rx.since(t0)
+    values = [f[6] for a, f in run_frames]
+    check(values and values[-1] == 255, "GO ends on the new scene")
+    check(all(b >= a for a, b in zip(values, values[1:])), "GO rises monotonically")
+    rising = [a for a, f in run_frames if f[6] > 0]
+    full = [a for a, f in run_frames if f[6] == 255]
+    steps = len(set(values))
+    gaps = [b - a for (a, _), (b, _) in zip(run_frames, run_frames[1:]) if a < (full or [t0])[0]]
+    if rising and full:
+        print("     GO: first rise %.1f ms, full %.1f ms after the key; %d frames, %d distinct levels, "
+              "longest gap between frames %.1f ms"
+              % ((rising[0] - t0) * 1000, (full[0] - t0) * 1000, len(values), steps, max(gaps or [0]) * 1000))
+
+    # A long GO back down, taken by the hand midway.
+    at(1290, 152)  # fade time box
+    xdo("keydown", "shift")
+    xdo("click", "--repeat", 2, "--delay", 20, 4)
+    xdo("keyup", "shift")
+    key("space")
+    rx.pump(2.0)
+    level = rx.frames[-1][1][6]
+    at(1094, 420 + 125 - level * 250 // 255)
+    xdo("mousedown", 1)
+    rx.pump(0.3)
+    t1 = time.monotonic()
+    held = rx.frames[-1][1][6]
+    rx.pump(0.9)
+    xdo("mouseup", 1)
+    rx.pump(0.6)
+    # Unchanged data is sent less often: what counts is that nothing new came.
+    after = {f[6] for a, f in rx.since(t1)} | {rx.frames[-1][1][6]}
+    check(0 < held < 255 and after == {held},
+          "a press on the lever mid-fade stops it where it is (%d, then %s)" % (held, sorted(after)))
+    subprocess.run(["import", "-window", "root", os.path.join(OUT, "controls-grabbed.png")], check=True)
+
+
+if __name__ == "__main__":
+    main()
