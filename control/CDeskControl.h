@@ -92,7 +92,8 @@ public:
     void Go();
     CGoFade::EState GetFadeState() const { return m_fade.GetState(); }
     int GetFadePermille() const;
-    // Fade time in tenths of a second, 0..kMaxFadeTenths.
+    // Fade time in tenths of a second, 0..kMaxFadeTenths. A fade already
+    // running keeps the time it started with.
     bool SetFadeTime(int nTenths);
     int GetFadeTime() const { return m_nFadeTenths; }
     // Typed fade time ("3", "2.5", full-width digits too); out of range or

@@ -8,7 +8,10 @@
 #include "desk/CCross1Fader.h"
 #include "platform/CDC.h"
 
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QPainter>
+#include <QTimer>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -198,4 +201,34 @@ TEST_F(MasterSection, FadeTimeIsKeptInTheSettings)
     QSettings(QStringLiteral("Kalvo Project"), QStringLiteral("Kalvo CF")).setValue("Controls/FadeTime", 5000);
     ASSERT_TRUE(Start());
     EXPECT_EQ(K().GetFadeTime(), 30);
+}
+
+// Typed in the dialog: a time out of range is refused with a message and the
+// old time stays; a good one is taken.
+TEST_F(MasterSection, TypedFadeTimeOutOfRangeIsRefusedWithAMessage)
+{
+    ASSERT_TRUE(Start());
+    QStringList arrMessages;
+    QString strTyped;
+    QTimer answer;  // answers whichever modal window is up
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* pModal = QApplication::activeModalWidget();
+        if (auto* pInput = qobject_cast<QInputDialog*>(pModal)) {
+            pInput->setTextValue(strTyped);
+            pInput->accept();
+        } else if (auto* pBox = qobject_cast<QMessageBox*>(pModal)) {
+            arrMessages.append(pBox->text());
+            pBox->accept();
+        }
+    });
+    answer.start(20);
+    strTyped = QStringLiteral("100");
+    View()->OnFadeTimeDialog();
+    EXPECT_EQ(K().GetFadeTime(), 30);
+    ASSERT_EQ(arrMessages.size(), 1);
+    EXPECT_TRUE(arrMessages[0].contains(QStringLiteral("99.9")));
+    strTyped = QStringLiteral("4.5");
+    View()->OnFadeTimeDialog();
+    EXPECT_EQ(K().GetFadeTime(), 45);
+    EXPECT_EQ(arrMessages.size(), 1);
 }
