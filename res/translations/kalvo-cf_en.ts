@@ -34,6 +34,10 @@
         <source>不明なオプションです: %1</source>
         <translation>unknown option: %1</translation>
     </message>
+    <message>
+        <source>キー（デスク操作中）:</source>
+        <translation>Keys (while the desk has the focus):</translation>
+    </message>
 </context>
 <context>
     <name>CDeskApplication</name>
@@ -61,6 +65,21 @@
     <message>
         <source>フェード時間は 0.0～99.9 秒（0.1 秒単位）で入力してください。時間は %1 秒のままです。</source>
         <translation>Enter a fade time from 0.0 to 99.9 seconds (in steps of 0.1 s). The time stays %1 s.</translation>
+    </message>
+</context>
+<context>
+    <name>CDeskKeys</name>
+    <message>
+        <source>[Space] GO（フェード中は一時停止／再開）
+[B] 暗転 入／切
+[↑][↓] クロスフェーダー（連動時は両方、非連動時はカーソルの下のレバー）
+[PageUp][PageDown] グランドマスター
+[Shift]と同時で10段階。ホイールでもフェーダー・レバー・マスターが動く</source>
+        <translation>[Space] GO (during a fade: pause / resume)
+[B] Blackout on / off
+[Up][Down] Cross-fader (both levers when linked, otherwise the lever under the pointer)
+[PageUp][PageDown] Grand master
+With [Shift]: ten steps. The wheel moves faders, levers and the master too</translation>
     </message>
 </context>
 <context>
@@ -320,6 +339,17 @@
     </message>
 </context>
 <context>
+    <name>CKalvoCFView</name>
+    <message>
+        <source>フェード時間</source>
+        <translation>Fade time</translation>
+    </message>
+    <message>
+        <source>フェード時間（秒、0.0～99.9）:</source>
+        <translation>Fade time (seconds, 0.0 to 99.9):</translation>
+    </message>
+</context>
+<context>
     <name>CLanguage</name>
     <message>
         <source>--lang には ja か en を指定します (&quot;%1&quot; は使えません)</source>
@@ -435,6 +465,21 @@
     <message>
         <source>MIDIマッピング(&amp;I)...</source>
         <translation>M&amp;IDI Mapping...</translation>
+    </message>
+    <message>
+        <source>［暗転中］</source>
+        <translation>[BLACKOUT]</translation>
+    </message>
+</context>
+<context>
+    <name>CMasterSection</name>
+    <message>
+        <source>暗転</source>
+        <translation>B.O.</translation>
+    </message>
+    <message>
+        <source>フェード秒</source>
+        <translation>Fade s</translation>
     </message>
 </context>
 <context>
@@ -613,6 +658,10 @@ Saved and opened with a show:
 各段左右にある数字ランプ（［１］or［２］or［３］＝状態によって赤・緑に変化する所）をクリックするとその段のフェーダーの値が数字で表示される</source>
         <translation>[Level display]
 Click a row&apos;s number lamp ([1], [2] or [3] at either end of the row, red or green by state) to see the row&apos;s fader levels as numbers</translation>
+    </message>
+    <message>
+        <source>[キー（デスク操作中）]</source>
+        <translation>[Keys (desk focused)]</translation>
     </message>
 </context>
 <context>
