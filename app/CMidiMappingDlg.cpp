@@ -83,8 +83,11 @@ CMidiMappingDlg::CMidiMappingDlg(CRemoteHub* pHub, QWidget* pDesk, QWidget* pPar
     connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     pLayout->addWidget(pButtons);
 
-    if (m_pHub)
+    if (m_pHub) {
         connect(m_pHub, &CRemoteHub::learned, this, &CMidiMappingDlg::OnLearned);
+        // A device that comes or goes shows at once.
+        connect(m_pHub, &CRemoteHub::statusChanged, this, &CMidiMappingDlg::FillDevices);
+    }
     if (m_pDesk)
         m_pDesk->installEventFilter(this);
     FillDevices();
@@ -110,8 +113,12 @@ void CMidiMappingDlg::FillDevices()
     m_pDevices->clear();
     if (!m_pHub)
         return;
-    for (const QString& strPath : m_pHub->MidiDevices())
-        m_pDevices->addItem(strPath);
+    for (const QString& strPath : m_pHub->MidiDevices()) {
+        auto* pItem = new QListWidgetItem(m_pHub->IsMidiDeviceOpen(strPath) ? strPath
+                                                                            : tr("%1 (未接続)").arg(strPath),
+                                          m_pDevices);
+        pItem->setData(Qt::UserRole, strPath);
+    }
 }
 
 void CMidiMappingDlg::FillMappings()
@@ -148,7 +155,7 @@ void CMidiMappingDlg::RemoveSelectedDevice()
     QListWidgetItem* pItem = m_pDevices->currentItem();
     if (!m_pHub || !pItem)
         return;
-    m_pHub->RemoveMidiDevice(pItem->text());
+    m_pHub->RemoveMidiDevice(pItem->data(Qt::UserRole).toString());
     CRemoteOptions options;
     options.m_arrMidi = m_pHub->MidiDevices();
     options.SaveMidi();

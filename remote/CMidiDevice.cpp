@@ -11,14 +11,46 @@
 
 CMidiDevice::CMidiDevice(const QString& strPath, QObject* pParent) : QObject(pParent), m_strPath(strPath)
 {
+    if (CMidiSeqPort::IsSeqPath(strPath))
+        m_pSeq = std::make_unique<CMidiSeqPort>(strPath);
     m_retry.setInterval(2000);
     connect(&m_retry, &QTimer::timeout, this, [this] { Open(); });
 }
 
 CMidiDevice::~CMidiDevice() { Close(); }
 
+bool CMidiDevice::OpenSeq(QString* pError)
+{
+    if (m_pSeq->IsOpen())
+        return true;
+    if (!m_pSeq->Open(pError)) {
+        m_retry.start();
+        return false;
+    }
+    m_retry.stop();
+    for (int fd : m_pSeq->PollFds()) {
+        auto* pNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(pNotifier, &QSocketNotifier::activated, this, &CMidiDevice::OnSeqReadable);
+        m_seqNotifiers.append(pNotifier);
+    }
+    emit openChanged(true);
+    return true;
+}
+
+void CMidiDevice::OnSeqReadable()
+{
+    for (const CMidiMessage& msg : m_pSeq->Read()) {
+        if (m_fnMessage)
+            m_fnMessage(msg);
+        if (!m_pSeq->IsOpen())
+            return;
+    }
+}
+
 bool CMidiDevice::Open(QString* pError)
 {
+    if (m_pSeq)
+        return OpenSeq(pError);
     if (m_fd >= 0)
         return true;
     const QByteArray path = m_strPath.toLocal8Bit();
@@ -51,6 +83,13 @@ bool CMidiDevice::Open(QString* pError)
 void CMidiDevice::Close()
 {
     m_retry.stop();
+    if (m_pSeq && m_pSeq->IsOpen()) {
+        qDeleteAll(m_seqNotifiers);
+        m_seqNotifiers.clear();
+        m_pSeq->Close();
+        emit openChanged(false);
+        return;
+    }
     if (m_fd < 0)
         return;
     delete m_pRead;
@@ -86,6 +125,10 @@ void CMidiDevice::OnReadable()
 
 void CMidiDevice::Write(const std::vector<CMidiMessage>& msgs)
 {
+    if (m_pSeq) {
+        m_pSeq->Write(msgs);
+        return;
+    }
     if (m_fd < 0 || msgs.empty())
         return;
     for (const CMidiMessage& msg : msgs) {

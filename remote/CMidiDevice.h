@@ -1,15 +1,19 @@
 #pragma once
 // A raw MIDI device file (/dev/snd/midiC*D*, /dev/midi*, or a terminal that
 // carries MIDI bytes) read as a byte stream on the event loop, and written
-// with feedback. A device that goes away is opened again every two seconds.
+// with feedback; or, for "seq:CLIENT:PORT", a port of the ALSA sequencer. A
+// device that goes away is opened again every two seconds.
 #include "remote/CMidiParser.h"
+#include "remote/CMidiSeqPort.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QSocketNotifier;
@@ -31,7 +35,7 @@ public:
     // again later all the same.
     bool Open(QString* pError = nullptr);
     void Close();
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_fd >= 0 || (m_pSeq && m_pSeq->IsOpen()); }
     QString Path() const { return m_strPath; }
 
     void Write(const std::vector<CMidiMessage>& msgs);
@@ -45,6 +49,8 @@ private:
     void OnReadable();
     void OnWritable();
     void Lost();
+    bool OpenSeq(QString* pError);
+    void OnSeqReadable();
 
     QString m_strPath;
     int m_fd = -1;
@@ -52,5 +58,7 @@ private:
     QSocketNotifier* m_pWrite = nullptr;
     CMidiParser m_parser;
     QByteArray m_pending;
+    std::unique_ptr<CMidiSeqPort> m_pSeq;
+    QList<QSocketNotifier*> m_seqNotifiers;
     QTimer m_retry;
 };

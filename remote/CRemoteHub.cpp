@@ -127,6 +127,14 @@ QStringList CRemoteHub::MidiDevices() const
     return arr;
 }
 
+bool CRemoteHub::IsMidiDeviceOpen(const QString& strPath) const
+{
+    for (const CMidiDevice* pDevice : m_devices)
+        if (pDevice->Path() == strPath)
+            return pDevice->IsOpen();
+    return false;
+}
+
 void CRemoteHub::LoadMappings()
 {
     QSettings settings = appSettings();

@@ -42,6 +42,7 @@ public:
     bool AddMidiDevice(const QString& strPath, QString* pError = nullptr);
     void RemoveMidiDevice(const QString& strPath);
     QStringList MidiDevices() const;
+    bool IsMidiDeviceOpen(const QString& strPath) const;
 
     // Mappings, kept in the settings as they change.
     CMidiRouter& Router() { return m_router; }

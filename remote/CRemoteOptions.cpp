@@ -95,5 +95,6 @@ QString CRemoteOptions::HelpText()
         "CRemoteOptions",
         "  --osc PORT            OSC を UDP の PORT で受信する (すべてのアドレス)\n"
         "  --osc ADDRESS:PORT    OSC を ADDRESS の PORT だけで受信する\n"
-        "  --midi DEVICE         MIDI 機器 (/dev/snd/midiC1D0, /dev/midi1 など) を使う (繰り返し可)\n");
+        "  --midi DEVICE         MIDI 機器 (/dev/snd/midiC1D0, /dev/midi1 など) を使う (繰り返し可)\n"
+        "  --midi seq:CLIENT:PORT  ALSA シーケンサのポート (seq:20:0 など) を使う\n");
 }

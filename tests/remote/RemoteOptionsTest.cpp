@@ -1,4 +1,5 @@
-// --osc and --midi taken out of the command line.
+// --osc and --midi taken out of the command line; MIDI devices that are not there.
+#include "remote/CMidiDevice.h"
 #include "remote/CRemoteOptions.h"
 
 #include <gtest/gtest.h>
@@ -25,5 +26,18 @@ TEST(RemoteOptionsTest, OscAndMidiArguments)
         EXPECT_EQ(errors.size(), 1) << bad.join(' ').toStdString();
         EXPECT_FALSE(options.m_bOscGiven);
         EXPECT_EQ(a, QStringList{"kalvo-cf"});
+    }
+}
+
+TEST(MidiDeviceTest, MissingDevicesSayWhyAndStayClosed)
+{
+    // A device file that is not there, and a sequencer client nobody has (or no sequencer at all).
+    for (const char* pszPath : {"/dev/kalvo-no-such-midi", "seq:kalvo-no-such-client"}) {
+        CMidiDevice device(QString::fromLatin1(pszPath));
+        QString strError;
+        EXPECT_FALSE(device.Open(&strError)) << pszPath;
+        EXPECT_TRUE(strError.contains(QString::fromLatin1(pszPath))) << strError.toStdString();
+        EXPECT_FALSE(device.IsOpen());
+        device.Write({CMidiMessage{}});  // feedback to a closed device goes nowhere
     }
 }
