@@ -80,7 +80,7 @@ run_once() {
   wait "$pid" 2>/dev/null || true
   [ -n "$up" ] || fail "no window from $program"
 }
-handler() { PATH=${installed%/*}:$PATH XDG_DATA_DIRS=$1 gio mime application/x-kalvocf-document 2>/dev/null | head -1; }
+handler() { PATH=${installed%/*}:$PATH XDG_DATA_DIRS=$1 gio mime application/x-kalvocf-document 2>/dev/null | sed -n 1p; }
 # Before the package: a build tree's program registers the type for the user.
 run_once /usr/share "$built"
 [ -f "$XDG_DATA_HOME/applications/kalvo-cf-user.desktop" ] || fail "no per-user entry without an installed one"
