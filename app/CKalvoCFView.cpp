@@ -75,7 +75,7 @@ CKalvoCFView::CKalvoCFView(CKalvoCFDoc* pDoc, QWidget* pParent) : QAbstractScrol
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setFocusProxy(this);
     viewport()->setMouseTracking(true);
-    // The whole desk is painted on every paint: no background erase first.
+    // Every paint covers its whole region: no background erase first.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
     if (m_pDocument)
@@ -245,16 +245,21 @@ QImage CKalvoCFView::RenderDesk(qreal dpr)
 
 void CKalvoCFView::paintEvent(QPaintEvent* pEvent)
 {
+    // Only the damaged region is drawn, straight into the window's own
+    // off-screen buffer, which reaches the screen as one finished image.
     QPainter painter(viewport());
-    painter.setClipRegion(pEvent->region());
-    const QImage image = RenderDesk(viewport()->devicePixelRatioF());
     const CPoint ptScroll = GetScrollPosition();
     const QRect rcDesk(-ptScroll.x, -ptScroll.y, ViewWidth(), kDeskHeight);
-    painter.drawImage(rcDesk.topLeft(), image);
     // A window larger than the desk shows the desk colour around it.
-    const QRegion rgnOutside = QRegion(viewport()->rect()) - QRegion(rcDesk);
-    for (const QRect& rc : rgnOutside)
+    for (const QRect& rc : pEvent->region() - QRegion(rcDesk))
         painter.fillRect(rc, QColor(63, 63, 63));
+    const QRegion rgnDesk = (pEvent->region() & rcDesk).translated(ptScroll.x, ptScroll.y);
+    if (rgnDesk.isEmpty())
+        return;
+    painter.translate(-ptScroll.x, -ptScroll.y);
+    CDC dc(&painter);
+    dc.SetVisibleRegion(rgnDesk);
+    OnDraw(&dc);
 }
 
 void CKalvoCFView::resizeEvent(QResizeEvent* pEvent)

@@ -1,6 +1,6 @@
 #pragma once
-// The main window's view: it owns the desk, paints it off-screen on every
-// paint, hands it the pointer, keys and edit commands, starts the output
+// The main window's view: it owns the desk, paints what was damaged of it,
+// hands it the pointer, keys and edit commands, starts the output
 // refresh once and shuts the output down when it goes.
 #include "app/CHeldKeys.h"
 #include "console/CConsoleView.h"

@@ -235,6 +235,9 @@ void CVudConsole::Draw(CDC* pDC)
         pLamp->Draw(pDC);
     for (INT_PTR c = 1; c < m_aStrips.GetSize(); ++c) {
         const int cc = ColumnCentre(static_cast<int>(c));
+        // A strip draws within its column; one outside the damage is skipped whole.
+        if (!pDC->RectVisible(CRect(cc - m_nPitch / 2, 0, cc + m_nPitch / 2, 0x7FFF)))
+            continue;
         pDC->FillSolidRect(CRect(cc - 17, 3, cc + 17, 26), RGB(0, 0, 0));
         m_aStrips[c]->Draw(pDC);
     }

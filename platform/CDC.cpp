@@ -24,9 +24,21 @@ CDC::~CDC()
     m_painter->restore();
 }
 
+void CDC::SetVisibleRegion(const QRegion& rgn)
+{
+    m_bLimited = true;
+    m_rgnVisible = rgn;
+    m_painter->setClipRegion(rgn, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+bool CDC::RectVisible(const CRect& rc) const
+{
+    return !m_bLimited || m_rgnVisible.intersects(rc.ToQRect());
+}
+
 void CDC::FillSolidRect(const CRect& rc, COLORREF cr)
 {
-    if (rc.IsRectEmpty())
+    if (rc.IsRectEmpty() || !RectVisible(rc))
         return;
     m_painter->fillRect(rc.ToQRect(), toQColor(cr));
 }
@@ -80,7 +92,7 @@ int CDC::SetBkMode(int nMode)
 
 void CDC::Rectangle(int l, int t, int r, int b)
 {
-    if (r <= l || b <= t)
+    if (r <= l || b <= t || !RectVisible(CRect(l, t, r, b)))
         return;
     const int w = r - l;
     const int h = b - t;
@@ -107,6 +119,12 @@ void CDC::Rectangle(int l, int t, int r, int b)
 
 int CDC::DrawText(const QString& text, const CRect& rc, UINT nFormat)
 {
+    // Clipped text never leaves its rectangle: nothing to draw, only the
+    // height to answer.
+    if (!(nFormat & DT_NOCLIP) && !RectVisible(rc)) {
+        const int nLines = (nFormat & DT_SINGLELINE) ? 1 : static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
+        return nLines * QFontMetrics(m_pFont->GetQFont(), m_painter->device()).height();
+    }
     const QFont& font = m_pFont->GetQFont();
     m_painter->setFont(font);
     const QFontMetrics fm(font, m_painter->device());
@@ -132,8 +150,9 @@ int CDC::DrawText(const QString& text, const CRect& rc, UINT nFormat)
     }
 
     m_painter->save();
+    // Within the surface's own limit, if it has one.
     if (!(nFormat & DT_NOCLIP))
-        m_painter->setClipRect(rc.ToQRect());
+        m_painter->setClipRect(rc.ToQRect(), m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     for (const QString& line : lines) {
         const int tw = fm.horizontalAdvance(line);
         int x = rc.left;
@@ -153,7 +172,7 @@ int CDC::DrawText(const QString& text, const CRect& rc, UINT nFormat)
 
 void CDC::BitBlt(int x, int y, int w, int h, const CBitmap& bitmap, int xSrc, int ySrc)
 {
-    if (bitmap.IsNull() || w <= 0 || h <= 0)
+    if (bitmap.IsNull() || w <= 0 || h <= 0 || !RectVisible(CRect(x, y, x + w, y + h)))
         return;
     m_painter->drawImage(QRect(x, y, w, h), bitmap.GetImage(), QRect(xSrc, ySrc, w, h));
 }

@@ -7,6 +7,7 @@
 #include "platform/CRect.h"
 #include "platform/KalvoTypes.h"
 
+#include <QRegion>
 #include <QString>
 
 class QPainter;
@@ -34,6 +35,12 @@ public:
     CDC& operator=(const CDC&) = delete;
 
     QPainter* GetPainter() const { return m_painter; }
+
+    // Limits drawing to a region of the surface (surface coordinates): what
+    // lies wholly outside it is skipped, and nothing is drawn beyond it.
+    void SetVisibleRegion(const QRegion& rgn);
+    // Whether any of rc would be drawn.
+    bool RectVisible(const CRect& rc) const;
 
     void FillSolidRect(const CRect& rc, COLORREF cr);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF cr);
@@ -75,4 +82,6 @@ private:
     COLORREF m_crText = RGB(0, 0, 0);
     COLORREF m_crBk = RGB(255, 255, 255);
     int m_nBkMode = OPAQUE;
+    bool m_bLimited = false;
+    QRegion m_rgnVisible;
 };
