@@ -1,15 +1,19 @@
 // bench-links: kalvo_output
 // Refresh timing: the real 20 ms timer driving two loopback devices, beside a
 // bare sleep_until thread with the same period in the same process, so the
-// machine's own stalls show in both. Prints lateness figures and their ratio,
-// and the tick's own duration. Then COutChan::SetLevel with 512 dimmers
-// patched to one channel, as a Google Benchmark.
+// machine's own stalls show in both. Lateness is measured against the
+// deadline each tick served; deadlines the timer left out, and those the bare
+// thread served a whole period or more late, are counted as missed. With
+// KALVO_REFRESH_HOGS=N the run has N busy-looping neighbour processes, started
+// and ended here. Then COutChan::SetLevel with 512 dimmers patched to one
+// channel, as a Google Benchmark.
 #include "drmx/CDrMXRegistry.h"
 #include "drmx/CLoopbackBackend.h"
 #include "drmx/CLoopbackBus.h"
 #include "output/COutChan.h"
 #include "output/DmxRefresh.h"
 #include "output/DoctorMXList.h"
+#include "platform/CPeriodicTimer.h"
 #include "platform/MMTimer.h"
 
 #include <benchmark/benchmark.h>
@@ -17,31 +21,35 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 using clock_type = std::chrono::steady_clock;
+constexpr auto kPeriod = std::chrono::milliseconds(20);
 
 std::mutex g_mutex;
+std::vector<clock_type::time_point> g_served;
 std::vector<double> g_timerLate;
 std::vector<double> g_tickUs;
-clock_type::time_point g_start;
-int g_tickIndex = 0;
 
 void timedTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
 {
     const auto now = clock_type::now();
-    ++g_tickIndex;
-    const auto due = g_start + std::chrono::milliseconds(20) * g_tickIndex;
+    const auto due = CPeriodicTimer::ServedDeadline();
     DmxRefreshProc(0, 0, 0, 0, 0);
     const auto end = clock_type::now();
     std::lock_guard<std::mutex> lock(g_mutex);
+    g_served.push_back(due);
     g_timerLate.push_back(std::chrono::duration<double, std::milli>(now - due).count());
-    g_tickUs.push_back(std::chrono::duration<double, std::micro>(end - now).count() - 5000.0);
+    g_tickUs.push_back(std::chrono::duration<double, std::micro>(end - now).count());
 }
 
 struct Figures
@@ -56,42 +64,83 @@ Figures figures(std::vector<double> v)
     return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)], v.back()};
 }
 
-void runRefreshTiming(int seconds)
+long lateByAPeriod(const std::vector<double>& late)
+{
+    const double periodMs = std::chrono::duration<double, std::milli>(kPeriod).count();
+    return std::count_if(late.begin(), late.end(), [&](double d) { return d >= periodMs; });
+}
+
+// Neighbours that only burn CPU; ended by their ids.
+std::vector<pid_t> startHogs(int n)
+{
+    std::vector<pid_t> pids;
+    for (int i = 0; i < n; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            volatile unsigned long x = 0;
+            for (;;)
+                x = x + 1;
+        }
+        if (pid > 0)
+            pids.push_back(pid);
+    }
+    return pids;
+}
+void endHogs(const std::vector<pid_t>& pids)
+{
+    for (pid_t pid : pids) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+void runRefreshTiming(int seconds, int hogs)
 {
     CLoopbackBus::Instance().SetDeviceCount(2);
     CDrMXRegistry::Instance().SetBackends({std::make_shared<CLoopbackBackend>()});
+    const std::vector<pid_t> pids = startHogs(hogs);
 
     std::atomic<bool> stop{false};
     std::vector<double> bareLate;
     std::thread bare([&] {
         // Half a period out of phase, so the two threads never wake together.
-        const auto start = clock_type::now() + std::chrono::milliseconds(10);
+        const auto start = clock_type::now() + kPeriod / 2;
         for (int i = 1; !stop; ++i) {
-            const auto due = start + std::chrono::milliseconds(20) * i;
+            const auto due = start + kPeriod * i;
             std::this_thread::sleep_until(due);
             bareLate.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - due).count());
         }
     });
-    g_start = clock_type::now();
     UINT id = timeSetEvent(20, 1, timedTick, 0, TIME_PERIODIC);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     timeKillEvent(id);
     stop = true;
     bare.join();
+    endHogs(pids);
     UINT none = 0;
     DmxShutdown(none, {});
     DmxResetRefresh();
 
     std::lock_guard<std::mutex> lock(g_mutex);
+    long skipped = 0;
+    for (size_t i = 1; i < g_served.size(); ++i)
+        skipped += (g_served[i] - g_served[i - 1]) / kPeriod - 1;
     const Figures t = figures(g_timerLate);
     const Figures b = figures(bareLate);
     const Figures d = figures(g_tickUs);
-    std::printf("refresh timer, %d s, 2 loopback devices, %zu ticks\n", seconds, g_timerLate.size());
-    std::printf("  lateness ms   timer: median %.3f p99 %.3f max %.3f\n", t.median, t.p99, t.max);
-    std::printf("  lateness ms   bare : median %.3f p99 %.3f max %.3f\n", b.median, b.p99, b.max);
+    std::printf("refresh timer, %d s, 2 loopback devices, %d busy neighbour processes\n", seconds, hogs);
+    std::printf("  timer: %zu ticks, %ld deadlines skipped, %ld served a period or more late\n", g_timerLate.size(),
+                skipped, lateByAPeriod(g_timerLate));
+    std::printf("  bare : %zu ticks, %ld served a period or more late\n", bareLate.size(), lateByAPeriod(bareLate));
+    std::printf("  lateness ms against the served deadline   timer: median %.3f p99 %.3f max %.3f\n", t.median, t.p99, t.max);
+    std::printf("                                            bare : median %.3f p99 %.3f max %.3f\n", b.median, b.p99, b.max);
     std::printf("  ratio timer/bare   : median %.2f p99 %.2f\n", b.median > 0 ? t.median / b.median : 0.0,
                 b.p99 > 0 ? t.p99 / b.p99 : 0.0);
-    std::printf("  tick work us (less the nominal 5 ms pause; includes its overshoot): median %.1f p99 %.1f max %.1f\n", d.median, d.p99, d.max);
+    std::printf("  tick duration us: median %.1f p99 %.1f max %.1f\n", d.median, d.p99, d.max);
+    std::fflush(stdout);
+    g_served.clear();
+    g_timerLate.clear();
+    g_tickUs.clear();
 }
 
 void BM_SetLevel512Dimmers(benchmark::State& state)
@@ -117,7 +166,8 @@ BENCHMARK(BM_SetLevel512Dimmers);
 int main(int argc, char** argv)
 {
     const char* env = std::getenv("KALVO_REFRESH_SECONDS");
-    runRefreshTiming(env ? std::max(1, std::atoi(env)) : 10);
+    const char* hogs = std::getenv("KALVO_REFRESH_HOGS");
+    runRefreshTiming(env ? std::max(1, std::atoi(env)) : 10, hogs ? std::max(0, std::atoi(hogs)) : 0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

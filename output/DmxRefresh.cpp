@@ -155,8 +155,9 @@ void DmxRefreshProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
         syncPlaces();
         serveAll();
     }
+    // No pause after the tick: it would hold the timer's thread, and a stall
+    // in it would make the next deadline late or skipped.
     g_nRefreshBusy.store(0, std::memory_order_release);
-    Sleep(5);
 }
 
 UINT DmxStartRefresh()

@@ -1,5 +1,14 @@
 #include "platform/CPeriodicTimer.h"
 
+namespace {
+thread_local std::chrono::steady_clock::time_point t_servedDeadline;
+}
+
+std::chrono::steady_clock::time_point CPeriodicTimer::ServedDeadline()
+{
+    return t_servedDeadline;
+}
+
 CPeriodicTimer::CPeriodicTimer(std::chrono::microseconds period, Callback callback)
     : m_period(period), m_callback(std::move(callback))
 {
@@ -40,15 +49,17 @@ void CPeriodicTimer::Run()
         std::this_thread::sleep_until(deadline);
         if (m_stop)
             return;
+        t_servedDeadline = deadline;
         m_callback();
         if (m_stop)
             return;
         deadline += m_period;
         const auto now = clock::now();
-        if (deadline <= now) {
-            // Whole periods were missed: keep the phase, drop the backlog.
+        if (deadline + m_period <= now) {
+            // Whole periods went by: keep the phase and serve only the latest
+            // deadline that has passed, at once.
             const auto behind = now - deadline;
-            deadline += (behind / m_period + 1) * m_period;
+            deadline += (behind / m_period) * m_period;
         }
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A periodic callback on a thread of its own. Ticks fall on absolute
 // deadlines (start + n * period), so a late tick does not shift the ones
-// after it; ticks that are missed entirely are skipped, not bunched.
+// after it. A deadline that has passed is served at once; of several that
+// have passed only the latest is served, so ticks are never bunched.
 // Kill() stops the thread and joins it (at most one period's wait): once it
 // returns, no callback runs.
 #include <atomic>
@@ -22,6 +23,8 @@ public:
     void Start();
     void Kill();
     bool IsTimerThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+    // Inside a callback: the deadline this tick serves.
+    static std::chrono::steady_clock::time_point ServedDeadline();
 
 private:
     void Run();

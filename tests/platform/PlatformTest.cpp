@@ -2,6 +2,7 @@
 #include "platform/CDC.h"
 #include "platform/CRect.h"
 #include "platform/MMTimer.h"
+#include "platform/CPeriodicTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <QPainter>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <chrono>
 #include <thread>
 
@@ -182,4 +185,43 @@ TEST(MMTimerTest, PeriodicTicksStopOnceKillReturns)
     EXPECT_EQ(g_ticks, after);
     EXPECT_EQ(timeKillEvent(id), TIMERR_NOCANDO);
     EXPECT_EQ(timeSetEvent(0, 1, countTick, 1, TIME_PERIODIC), 0u);
+}
+
+TEST(PeriodicTimerTest, ALateTickServesThePassedDeadlineAndKeepsThePhase)
+{
+    // The first tick overruns the next deadline by a little, the second by
+    // more than a whole period. The one passed deadline is served at once;
+    // of two passed deadlines only the later one is; all stay on the phase.
+    using namespace std::chrono;
+    const auto period = milliseconds(40);
+    std::mutex mtx;
+    std::vector<steady_clock::time_point> served;
+    std::vector<steady_clock::time_point> ended;
+    CPeriodicTimer timer(period, [&] {
+        const auto deadline = CPeriodicTimer::ServedDeadline();
+        std::lock_guard<std::mutex> lock(mtx);
+        if (served.size() == 0)
+            std::this_thread::sleep_until(deadline + period * 5 / 4);
+        else if (served.size() == 1)
+            std::this_thread::sleep_until(deadline + period * 9 / 4);
+        served.push_back(deadline);
+        ended.push_back(steady_clock::now());
+    });
+    timer.Start();
+    for (;;) {
+        std::this_thread::sleep_for(milliseconds(5));
+        std::lock_guard<std::mutex> lock(mtx);
+        if (served.size() >= 3)
+            break;
+    }
+    timer.Kill();
+    std::lock_guard<std::mutex> lock(mtx);
+    for (size_t i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((served[i] - served[0]) % period, steady_clock::duration::zero());
+        // The deadline served next is the latest one at or before the end of
+        // the previous tick: none left out between, none bunched.
+        EXPECT_LE(served[i], ended[i - 1]);
+        EXPECT_GT(served[i] + period, ended[i - 1]);
+    }
 }
