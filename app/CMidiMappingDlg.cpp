@@ -88,6 +88,7 @@ CMidiMappingDlg::CMidiMappingDlg(CRemoteHub* pHub, QWidget* pDesk, QWidget* pPar
         // A device that comes or goes shows at once.
         connect(m_pHub, &CRemoteHub::statusChanged, this, &CMidiMappingDlg::FillDevices);
     }
+    m_fnControlAt = [this](int x, int y) { return m_pHub ? m_pHub->ControlAt(x, y) : CRemoteControl(); };
     if (m_pDesk)
         m_pDesk->installEventFilter(this);
     FillDevices();
@@ -197,6 +198,8 @@ void CMidiMappingDlg::ChooseTarget(int nComboIndex)
     m_pTarget->setCurrentIndex(nComboIndex);
 }
 
+QString CMidiMappingDlg::TargetText() const { return m_pTarget->currentData().toString(); }
+
 QString CMidiMappingDlg::StateText() const { return m_pState->text(); }
 
 void CMidiMappingDlg::OnLearned(const CMidiMapping& mapping)
@@ -212,7 +215,7 @@ bool CMidiMappingDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
     // While learning, a click on the desk chooses the control and moves nothing.
     if (m_bLearning && pWatched == m_pDesk && pEvent->type() == QEvent::MouseButtonPress && m_pHub) {
         const QPoint pt = static_cast<QMouseEvent*>(pEvent)->position().toPoint();
-        const CRemoteControl control = m_pHub->ControlAt(pt.x(), pt.y());
+        const CRemoteControl control = m_fnControlAt ? m_fnControlAt(pt.x(), pt.y()) : CRemoteControl();
         if (control.IsValid()) {
             const int nIndex = m_pTarget->findData(control.ToText());
             if (nIndex >= 0)

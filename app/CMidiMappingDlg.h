@@ -4,8 +4,12 @@
 // or a row button on the desk (or picks a control from the list), then moves
 // the hardware control; the pair is kept at once. Modeless, so the desk can
 // be clicked while it is open.
+#include "remote/CRemoteControl.h"
+
 #include <QDialog>
 #include <QPointer>
+
+#include <functional>
 
 class CMidiMapping;
 class CRemoteHub;
@@ -35,6 +39,11 @@ public:
     void ChooseTarget(int nComboIndex);
 
     QTableWidget* MappingTable() const { return m_pTable; }
+    QString TargetText() const;
+
+    // The desk control at a point of the desk widget; by default the
+    // faders, levers and row buttons the remote inputs know.
+    std::function<CRemoteControl(int x, int y)> m_fnControlAt;
     QString StateText() const;
 
 protected:

@@ -7,6 +7,7 @@
 #include "app/CMidiMappingDlg.h"
 #include "app/COscSettingsDlg.h"
 #include "control/CDeskControl.h"
+#include "control/CMasterSection.h"
 #include "desk/CChanModule.h"
 #include "remote/CRemoteHub.h"
 
@@ -94,8 +95,15 @@ TEST_F(RemoteDialogs, LearnByClickingTheDeskThenPickupFeedbackAndDelete)
     ASSERT_TRUE(pDlg->AddDevice(OpenPty()));
     ReadBack();  // the desk as it stands, for the (so far no) pairs
 
-    // Learn: a click on row 2 channel 5's knob picks it and moves nothing.
+    // Learn: a click on the master section's blackout picks it and switches nothing...
     pDlg->SetLearning(true);
+    const CPoint ptScroll = View()->GetScrollPosition();
+    const CPoint blackout = View()->GetMasterSection()->GetPartRect(CMasterSection::BLACKOUT).CenterPoint();
+    QTest::mouseClick(View()->viewport(), Qt::LeftButton, {},
+                      QPoint(blackout.x - ptScroll.x, blackout.y - ptScroll.y));
+    EXPECT_EQ(pDlg->TargetText(), QStringLiteral("blackout"));
+    EXPECT_FALSE(View()->GetControl()->IsBlackout());
+    // ...and one on row 2 channel 5's knob picks that and moves nothing.
     CVudFader* pFader = Console()->m_aStrips[5]->GetFader(2);
     CRect rc;
     const CPoint knob = pFader->GetKnobRect(rc).CenterPoint();
