@@ -233,18 +233,14 @@ void isolation(int seconds)
     std::printf("USB Pro line drains again: carries the current level after %.0f ms\n", returnMs);
 }
 
-// Nanoseconds per call of f, best of several rounds.
+// Nanoseconds per call of f over n calls.
 template <typename F>
 double perCall(F&& f, int n)
 {
-    double best = 1e30;
-    for (int round = 0; round < 7; ++round) {
-        const auto t0 = Clock::now();
-        for (int i = 0; i < n; ++i)
-            f();
-        best = std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / n);
-    }
-    return best;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < n; ++i)
+        f();
+    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / n;
 }
 
 void statusCost()
@@ -264,12 +260,13 @@ void statusCost()
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
-    constexpr int n = 20000;
-    double bare = 0;
-    double kept = 0;
-    for (int i = 0; i < 3; ++i) {
-        bare = perCall([&] { device.ReadFrame(); device.WriteFrame(); }, n);
-        kept = perCall([&] { place.Transfer(device, 1); }, n);
+    // Short rounds, the two kinds taking turns, the best of each: the
+    // machine's own stalls fall on both alike and drop out.
+    double bare = 1e30;
+    double kept = 1e30;
+    for (int round = 0; round < 200; ++round) {
+        bare = std::min(bare, perCall([&] { device.ReadFrame(); device.WriteFrame(); }, 2000));
+        kept = std::min(kept, perCall([&] { place.Transfer(device, DmxNowMs()); }, 2000));
     }
     stop = true;
     reader.join();

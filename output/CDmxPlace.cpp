@@ -45,7 +45,8 @@ bool CDmxPlace::Transfer(CDoctorMX& device, qint64 nNowMs)
     SetInput(device.ReadFrame() != 0);
     if (device.WriteFrame()) {
         m_nFailCount = 0;
-        m_nFramesSent.fetch_add(1, std::memory_order_relaxed);
+        // Only this thread writes it: a plain store, no locked add.
+        m_nFramesSent.store(m_nFramesSent.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         m_nLastSuccessMs.store(nNowMs, std::memory_order_relaxed);
         if (m_stateSeen != CDmxDeviceStatus::State::Live)
             SetState(CDmxDeviceStatus::State::Live, DrMXProblem::None);

@@ -5,7 +5,7 @@
 #include "output/DoctorMXList.h"
 #include "platform/MMTimer.h"
 
-#include <QDateTime>
+#include <time.h>
 
 #include <utility>
 #include <vector>
@@ -120,7 +120,7 @@ void syncPlaces()
 // one that is not is looked for (it gets its first transfer on the next tick).
 void serveAll()
 {
-    const qint64 nNowMs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 nNowMs = DmxNowMs();
     // Only this thread changes the lists, so it reads them without the lock.
     for (size_t k = 0; k < g_arrPlaces.size(); ++k) {
         if (!g_arrPlaces[k])
@@ -184,6 +184,15 @@ void DmxResetRefresh()
 {
     DmxTakeDropRequest();
     g_nRefreshBusy.store(0, std::memory_order_release);
+}
+
+qint64 DmxNowMs()
+{
+    // The coarse clock: a few milliseconds of resolution are plenty for
+    // "when did a frame last go out", and it costs a fraction of the exact one.
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+    return static_cast<qint64>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 int DmxFailCount(int nUniverse)

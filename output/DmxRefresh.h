@@ -3,6 +3,8 @@
 // shutdown that ends it for good.
 #include "platform/KalvoTypes.h"
 
+#include <QtGlobal>
+
 #include <functional>
 
 // Timer callback; its arguments are not used.
@@ -15,6 +17,9 @@ UINT DmxStartRefresh();
 // the caller delete the desk, kills the timer (when nTimerID is not 0, which
 // then becomes 0), and closes and deletes every device.
 void DmxShutdown(UINT& nTimerID, const std::function<void()>& deleteDesk);
+
+// Wall-clock milliseconds since the epoch, as the status records keep them.
+qint64 DmxNowMs();
 
 // Refresh thread (or a test that runs the ticks itself): the failed writes
 // in a row of the device carrying that universe.
