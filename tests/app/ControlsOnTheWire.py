@@ -10,7 +10,9 @@ three dimmers each, with row 1 levels 0, 1, 127, 128, 254, 255. Checked:
   - the wheel moves a preset fader one level a notch, ten with Shift;
   - a 3.0 s GO (Space) from the bottom rises monotonically to the new scene;
   - pressing on a lever mid-fade stops the fade where it is.
-Times (blackout latency, GO length) are printed, not asserted.
+Every check waits (up to a bound) for the state it expects, so a loaded
+machine that handles the X events late only makes it slower. Times
+(blackout latency, GO length) are printed, not asserted.
 Usage: ControlsOnTheWire.py PATH/TO/kalvo-cf OUTPUT_DIR
 """
 import os
@@ -75,10 +77,28 @@ class Receiver:
             frame[1:1 + n] = data[18:18 + n]
             self.frames.append((time.monotonic(), bytes(frame)))
 
-    def settle(self, seconds=0.25):
-        """Frames sent after at least a few ticks have passed: the latest."""
-        self.pump(seconds)
-        return self.frames[-1][1]
+    def latest(self):
+        return self.frames[-1][1] if self.frames else bytes(513)
+
+    def wait_for(self, pred, timeout=15.0):
+        """The latest frame once pred holds for it, or the last one at the bound."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if self.frames and pred(self.latest()):
+                return self.latest()
+            self.pump(0.05)
+        return self.latest()
+
+    def quiet(self, seconds=1.0, timeout=15.0):
+        """Waits until nothing new has come for a while; the latest frame."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            before = self.latest()
+            t = time.monotonic()
+            self.pump(seconds)
+            if all(f == before for a, f in self.since(t)):
+                break
+        return self.latest()
 
     def since(self, t):
         return [(a, f) for a, f in self.frames if a >= t]
@@ -152,7 +172,7 @@ def run(rx, proc):
     xdo("click", 1)
     at(1091, 420)
     key("shift+Up", 26)
-    frame = rx.settle()
+    frame = rx.wait_for(lambda f: all(f[d] == LEVELS[c - 1] for c in range(1, 7) for d in DIMMERS[c]))
     check(all(frame[d] == LEVELS[c - 1] for c in range(1, 7) for d in DIMMERS[c]), "row 1 on stage at full master")
 
     # Grand master table.
@@ -160,11 +180,12 @@ def run(rx, proc):
                          (1, ["shift+Next"] * 12 + ["Next"] * 6), (0, ["Next"])]:
         for k in keys:
             key(k)
-        frame = rx.settle()
-        bad = [(d, frame[d]) for c in range(1, 7) for d in DIMMERS[c] if frame[d] != LEVELS[c - 1] * master // 255]
+        def wrong(f, master=master):
+            return [(d, f[d]) for c in range(1, 7) for d in DIMMERS[c] if f[d] != LEVELS[c - 1] * master // 255]
+        bad = wrong(rx.wait_for(lambda f: not wrong(f)))
         check(not bad, "master %d: every dimmer carries level * master / 255 %s" % (master, bad[:3]))
     key("shift+Prior", 26)
-    check(rx.settle()[6] == 255, "master back to full")
+    check(rx.wait_for(lambda f: f[6] == 255)[6] == 255, "master back to full")
 
     # Wheel over channel 7's row-1 fader.
     at(300, 475)
@@ -172,12 +193,14 @@ def run(rx, proc):
     xdo("keydown", "shift")
     xdo("click", 4)
     xdo("keyup", "shift")
-    check(rx.settle()[7] == 13, "wheel: three notches and one with Shift give 13 (got %d)" % rx.settle(0.05)[7])
+    got = rx.wait_for(lambda f: f[7] == 13)[7]
+    check(got == 13, "wheel: three notches and one with Shift give 13 (got %d)" % got)
 
     # Blackout with B, then off; then a 1.5 s hold toggles once.
-    rx.settle(0.1)
+    rx.quiet(0.3)
     key("b")
     t0 = time.monotonic()  # the key is with the X server
+    rx.wait_for(lambda f: not any(f[1:]))
     rx.pump(0.3)
     after = rx.since(t0)
     dark = [a for a, f in after if not any(f[1:])]
@@ -189,24 +212,28 @@ def run(rx, proc):
               % ((dark[0] - t0) * 1000, len(lit)))
     subprocess.run(["import", "-window", "root", os.path.join(OUT, "controls-blackout.png")], check=True)
     key("b")
-    frame = rx.settle()
+    frame = rx.wait_for(lambda f: f[6] == 255 and f[206] == 255 and f[7] == 13)
     check(frame[6] == 255 and frame[206] == 255 and frame[7] == 13, "blackout off: the levels return")
+    # Held: one toggle. The state must be dark once the repeats are all in.
     xdo("keydown", "b")
     time.sleep(1.5)
     xdo("keyup", "b")
-    check(not any(rx.settle()[1:]), "B held 1.5 s: blackout on, once")
+    rx.wait_for(lambda f: not any(f[1:]))
+    check(not any(rx.quiet(1.5)[1:]), "B held 1.5 s: blackout on, once")
     key("b")
-    check(rx.settle()[6] == 255, "blackout off again")
+    check(rx.wait_for(lambda f: f[6] == 255)[6] == 255, "blackout off again")
 
     # Both knobs to the bottom: lever A at 0, lever B at full on row OFF.
     at(1091, 420)
     key("shift+Down", 26)
     at(1139, 420)
     key("shift+Down", 26)
-    check(rx.settle()[6] == 0, "levers at the bottom: row 1 dark")
+    check(rx.wait_for(lambda f: f[6] == 0)[6] == 0, "levers at the bottom: row 1 dark")
+    rx.quiet(0.5)  # lever B too has arrived
     key("space")
     t0 = time.monotonic()
-    rx.pump(3.6)
+    rx.wait_for(lambda f: f[6] == 255)
+    rx.pump(0.3)
     run_frames = rx.since(t0)
     values = [f[6] for a, f in run_frames]
     check(values and values[-1] == 255, "GO ends on the new scene")
@@ -221,23 +248,24 @@ def run(rx, proc):
               % ((rising[0] - t0) * 1000, (full[0] - t0) * 1000, len(values), steps, max(gaps or [0]) * 1000))
 
     # A long GO back down, taken by the hand midway.
+    # A 20 s fade: the knob moves slowly enough to be caught on a busy machine.
     at(1290, 152)  # fade time box
     xdo("keydown", "shift")
-    xdo("click", "--repeat", 2, "--delay", 20, 4)
+    xdo("click", "--repeat", 17, "--delay", 20, 4)
     xdo("keyup", "shift")
     key("space")
-    rx.pump(2.0)
-    level = rx.frames[-1][1][6]
+    rx.wait_for(lambda f: f[6] < 200)
+    rx.pump(0.5)
+    level = rx.latest()[6]
     at(1094, 420 + 125 - level * 250 // 255)
     xdo("mousedown", 1)
-    rx.pump(0.3)
+    held = rx.quiet(1.0)[6]
     t1 = time.monotonic()
-    held = rx.frames[-1][1][6]
-    rx.pump(0.9)
+    rx.pump(1.0)
     xdo("mouseup", 1)
     rx.pump(0.6)
     # Unchanged data is sent less often: what counts is that nothing new came.
-    after = {f[6] for a, f in rx.since(t1)} | {rx.frames[-1][1][6]}
+    after = {f[6] for a, f in rx.since(t1)} | {rx.latest()[6]}
     check(0 < held < 255 and after == {held},
           "a press on the lever mid-fade stops it where it is (%d, then %s)" % (held, sorted(after)))
     subprocess.run(["import", "-window", "root", os.path.join(OUT, "controls-grabbed.png")], check=True)
