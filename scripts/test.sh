@@ -28,19 +28,23 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions="$root/tests/lsan.supp"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
+# Every stage runs even when one before it failed; the command fails at the end.
+failed=0
+
 # First the build users run: a test that passes only with the sanitizers'
 # slower timing is a fault.
 echo "== Release: every suite =="
-(cd "$root/build/rel" && ctest --output-on-failure -j "$parallel" --timeout 900)
+(cd "$root/build/rel" && ctest --output-on-failure -j "$parallel" --timeout 900) || failed=1
 
 echo "== ThreadSanitizer: refresh, device list and library =="
-(cd "$root/build/tsan" && ctest --output-on-failure -L '^(output|drmx)$' -LE integration --timeout 600)
+(cd "$root/build/tsan" && ctest --output-on-failure -L '^(output|drmx)$' -LE integration --timeout 600) || failed=1
 # The monitor window reads the device list while the refresh adds and drops
 # devices. (Its other tests drive Qt's own threads, which are not instrumented.)
-(cd "$root/build/tsan" && ./tests/output_windows_tests --gtest_filter='MonViewTest.PaintsSafely*')
+(cd "$root/build/tsan" && ./tests/output_windows_tests --gtest_filter='MonViewTest.PaintsSafely*') || failed=1
 echo "== Fuzzing every reader of outside input (6 s each) =="
-"$root/scripts/fuzz.sh" 6
+"$root/scripts/fuzz.sh" 6 || failed=1
 # Last, so that the run ends with the suite's own summary line.
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every suite =="
 echo "(built and run in $(( ($(date +%s) - started) / 60 )) min so far)"
-(cd "$root/build/asan" && ctest --output-on-failure -j "$parallel" --timeout 900)
+(cd "$root/build/asan" && ctest --output-on-failure -j "$parallel" --timeout 900) || failed=1
+[ "$failed" -eq 0 ]
