@@ -4,6 +4,7 @@
 #include "app/CKalvoCFDocTemplate.h"
 #include "app/CKalvoCFView.h"
 #include "app/CLanguage.h"
+#include "app/CStatusLine.h"
 #include "control/CDeskControl.h"
 #include "show/CKalvoCFDoc.h"
 
@@ -24,6 +25,8 @@ CMainFrame::CMainFrame(CKalvoCF4App* pApp) : m_pApp(pApp)
     setAcceptDrops(true);
     setWindowIcon(QIcon(QStringLiteral(":/icons/128.png")));
     CreateMenus();
+    m_pStatusLine = new CStatusLine(this);
+    setStatusBar(m_pStatusLine);
     UpdateCaption(QString());
 }
 
@@ -33,6 +36,14 @@ void CMainFrame::SetView(CKalvoCFView* pView)
 {
     m_pView = pView;
     setCentralWidget(pView);
+    if (CDeskControl* pControl = pView->GetControl()) {
+        QPointer<CStatusLine> pLine = m_pStatusLine;
+        pControl->AddListener([pLine](const CDeskControl::Change& change) {
+            if (pLine && change.nKind == CDeskControl::Change::BLACKOUT)
+                pLine->SetBlackout(change.nValue != 0);
+        });
+        m_pStatusLine->SetBlackout(pControl->IsBlackout());
+    }
     pView->setFocus();
     // A blackout is said in the caption too: the stage may be dark on purpose.
     if (CDeskControl* pControl = pView->GetControl()) {

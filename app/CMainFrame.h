@@ -1,7 +1,8 @@
 #pragma once
 // The main window: caption, main menu with its keys, the recent-file list in
-// the File menu, and files dropped on it. It has no toolbar or status bar;
-// every command goes to the application or to the console view.
+// the File menu, files dropped on it, and the output's status line below the
+// desk. It has no toolbar; every command goes to the application or to the
+// console view.
 #include "platform/CObject.h"
 
 #include <QMainWindow>
@@ -11,6 +12,7 @@
 
 class CKalvoCF4App;
 class CKalvoCFView;
+class CStatusLine;
 class QAction;
 class QMenu;
 
@@ -45,6 +47,7 @@ public:
 
     void SetView(CKalvoCFView* pView);
     CKalvoCFView* GetView() const { return m_pView; }
+    CStatusLine* GetStatusLine() const { return m_pStatusLine; }
 
     // The action of a command id, or null.
     QAction* GetCommand(int nId) const { return m_mapCommands.value(nId); }
@@ -71,4 +74,5 @@ private:
     QAction* m_pRecentSeparator = nullptr;
     QList<QAction*> m_arrRecentActions;
     QString m_strDocTitle;
+    CStatusLine* m_pStatusLine = nullptr;
 };

@@ -3,7 +3,10 @@
 #include "app/CCommandLine.h"
 #include "app/CDeskApplication.h"
 #include "app/CKalvoCF4App.h"
+#include "app/CKalvoCFView.h"
 #include "app/CLanguage.h"
+#include "app/CMainFrame.h"
+#include "app/CStartupWarnings.h"
 #include "drmx/CDrMXConfig.h"
 #include "res/KalvoResources.h"
 
@@ -70,5 +73,7 @@ int main(int argc, char** argv)
     theApp.SetRemoteOptions(line.m_remote);
     if (!theApp.InitInstance(line.m_arrFiles))
         return 1;
+    // Started from the desktop, stderr is seen by no one: say it on screen too.
+    CStartupWarnings::Show(theApp.GetMainFrame(), arrErrors);
     return CDeskApplication::exec();
 }

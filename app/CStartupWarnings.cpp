@@ -1,0 +1,35 @@
+#include "app/CStartupWarnings.h"
+
+#include "drmx/CDrMXConfig.h"
+
+#include <QMessageBox>
+#include <QRegularExpression>
+
+QString CStartupWarnings::Text(const QStringList& arrProblems)
+{
+    if (arrProblems.isEmpty())
+        return QString();
+    // The forms as --help lists them, one a line without their notes: the
+    // notes' columns do not survive a message box's wrapping.
+    QStringList arrForms;
+    static const QRegularExpression reForm(QStringLiteral("^\\s+([a-z]+://\\S+)"),
+                                           QRegularExpression::MultilineOption);
+    for (auto it = reForm.globalMatch(CDrMXConfig::HelpText()); it.hasNext();)
+        arrForms << QStringLiteral("  ") + it.next().captured(1);
+    return tr("次のDMX出力機器は使えません。ほかの機器で続けます。") + QStringLiteral("\n\n") +
+           arrProblems.join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
+           tr("使える形式 (くわしくは kalvo-cf --help):") + QLatin1Char('\n') + arrForms.join(QLatin1Char('\n'));
+}
+
+QMessageBox* CStartupWarnings::Show(QWidget* pParent, const QStringList& arrProblems)
+{
+    const QString strText = Text(arrProblems);
+    if (strText.isEmpty())
+        return nullptr;
+    auto* pBox = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kalvo CF"), strText, QMessageBox::Ok, pParent);
+    pBox->setTextFormat(Qt::PlainText);  // a bad string is shown as typed, never as markup
+    pBox->setAttribute(Qt::WA_DeleteOnClose);
+    pBox->setWindowModality(Qt::NonModal);
+    pBox->show();
+    return pBox;
+}

@@ -1,0 +1,117 @@
+#include "app/CStatusLine.h"
+
+#include "app/CDeviceStatusText.h"
+#include "output/DoctorMXList.h"
+
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolTip>
+
+namespace {
+const char* const kLiveStyle = "QLabel { color: white; background: #1d7a2a; padding: 0 8px; font-weight: bold; }";
+const char* const kDeadStyle = "QLabel { color: white; background: #c0161b; padding: 0 8px; font-weight: bold; }";
+const char* const kEntryStyle = "QLabel { border-left: 1px solid #9a9a9a; padding: 0 6px; }";
+const char* const kBlackoutStyle = "QLabel { color: black; background: #f0b400; padding: 0 8px; font-weight: bold; }";
+}  // namespace
+
+CStatusLine::CStatusLine(QWidget* pParent) : QStatusBar(pParent), m_fnSource(DmxStatusSnapshot)
+{
+    // The window is sized to the desk: nothing to grip.
+    setSizeGripEnabled(false);
+    m_pSummary = NewLabel();
+    addWidget(m_pSummary);
+    m_pBlackout = NewLabel();
+    m_pBlackout->setText(CDeviceStatusText::BlackoutText());
+    m_pBlackout->setStyleSheet(QLatin1String(kBlackoutStyle));
+    m_pBlackout->hide();
+    addWidget(m_pBlackout);
+    SetSummary(false, CDeviceStatusText::SummaryDetails({}));
+
+    m_clock.start();
+    connect(&m_timer, &QTimer::timeout, this, [this] { Update(m_clock.elapsed()); });
+    m_timer.start(kPeriodMs);
+}
+
+QLabel* CStatusLine::NewLabel()
+{
+    auto* pLabel = new QLabel(this);
+    // Device strings are shown as typed, never as markup.
+    pLabel->setTextFormat(Qt::PlainText);
+    pLabel->installEventFilter(this);
+    return pLabel;
+}
+
+void CStatusLine::SetBlackout(bool bOn)
+{
+    m_pBlackout->setVisible(bOn);
+}
+
+void CStatusLine::SetSummary(bool bLive, const QString& strDetails)
+{
+    if (!m_bSummaryShown || bLive != m_bLive) {
+        m_pSummary->setText(QStringLiteral("\u25CF ") + CDeviceStatusText::SummaryText(bLive));
+        m_pSummary->setStyleSheet(QLatin1String(bLive ? kLiveStyle : kDeadStyle));
+    }
+    m_bSummaryShown = true;
+    m_bLive = bLive;
+    if (m_pSummary->toolTip() != strDetails)
+        m_pSummary->setToolTip(strDetails);
+}
+
+double CStatusLine::RateOf(int i, const CDmxDeviceStatus& status, qint64 nNowMs)
+{
+    if (i >= m_arrRates.size())
+        m_arrRates.resize(i + 1);
+    Rate& rate = m_arrRates[i];
+    if (rate.strDevice != status.strDevice || rate.nUniverse != status.nUniverse || status.nFramesSent < rate.nFrames) {
+        rate = Rate{status.strDevice, status.nUniverse, status.nFramesSent, nNowMs, -1};
+        return -1;
+    }
+    const qint64 nSpan = nNowMs - rate.nSinceMs;
+    if (nSpan >= kRateWindowMs) {
+        rate.dFps = static_cast<double>(status.nFramesSent - rate.nFrames) * 1000.0 / static_cast<double>(nSpan);
+        rate.nFrames = status.nFramesSent;
+        rate.nSinceMs = nNowMs;
+    }
+    return rate.dFps;
+}
+
+void CStatusLine::Update(qint64 nNowMs)
+{
+    const QVector<CDmxDeviceStatus> arrStatus = m_fnSource ? m_fnSource() : QVector<CDmxDeviceStatus>();
+    SetSummary(CDeviceStatusText::IsLive(arrStatus), CDeviceStatusText::SummaryDetails(arrStatus));
+
+    while (m_arrEntries.size() > arrStatus.size())
+        delete m_arrEntries.takeLast();
+    while (m_arrEntries.size() < arrStatus.size()) {
+        QLabel* pEntry = NewLabel();
+        pEntry->setStyleSheet(QLatin1String(kEntryStyle));
+        addWidget(pEntry);
+        m_arrEntries.append(pEntry);
+    }
+    m_arrRates.resize(arrStatus.size());
+    for (int i = 0; i < arrStatus.size(); ++i) {
+        const QString strText = CDeviceStatusText::Entry(arrStatus[i], RateOf(i, arrStatus[i], nNowMs));
+        const QString strTip = CDeviceStatusText::Details(arrStatus[i]);
+        // Only what changed is set: an unchanged label is not repainted.
+        if (m_arrEntries[i]->text() != strText)
+            m_arrEntries[i]->setText(strText);
+        if (m_arrEntries[i]->toolTip() != strTip)
+            m_arrEntries[i]->setToolTip(strTip);
+    }
+}
+
+bool CStatusLine::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    // A click shows the same text as the tooltip, at once.
+    if (pEvent->type() == QEvent::MouseButtonRelease) {
+        auto* pLabel = qobject_cast<QLabel*>(pWatched);
+        if (pLabel && !pLabel->toolTip().isEmpty()) {
+            QToolTip::showText(static_cast<QMouseEvent*>(pEvent)->globalPosition().toPoint(), pLabel->toolTip(),
+                               pLabel);
+            return true;
+        }
+    }
+    return QStatusBar::eventFilter(pWatched, pEvent);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The status line below the desk: a lamp that says whether dimmers 1-512 go
+// out, "blackout" while the output is blacked out, and one entry per
+// configured device (its string in short, state, frame rate, input). It
+// copies the refresh's status snapshot a few times a second; a tooltip, or a
+// click, gives the whole story of an entry.
+#include "output/CDmxDeviceStatus.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVector>
+
+#include <functional>
+
+class QLabel;
+
+class CStatusLine : public QStatusBar
+{
+    Q_OBJECT
+public:
+    using SnapshotSource = std::function<QVector<CDmxDeviceStatus>()>;
+    // At most four updates a second.
+    static constexpr int kPeriodMs = 250;
+    // A frame rate is measured over at least this long.
+    static constexpr int kRateWindowMs = 1000;
+
+    explicit CStatusLine(QWidget* pParent = nullptr);
+
+    // Where the snapshots come from (the refresh's, unless a test says otherwise).
+    void SetSnapshotSource(SnapshotSource fnSource) { m_fnSource = std::move(fnSource); }
+    void SetBlackout(bool bOn);
+    // One update from a fresh snapshot, at nNowMs on a steady clock.
+    void Update(qint64 nNowMs);
+
+    // What the operator sees.
+    bool IsLive() const { return m_bLive; }
+    QLabel* GetSummary() const { return m_pSummary; }
+    QLabel* GetBlackout() const { return m_pBlackout; }
+    const QList<QLabel*>& GetEntries() const { return m_arrEntries; }
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+private:
+    struct Rate
+    {
+        QString strDevice;
+        int nUniverse = -1;
+        quint64 nFrames = 0;
+        qint64 nSinceMs = 0;
+        double dFps = -1;
+    };
+    void SetSummary(bool bLive, const QString& strDetails);
+    QLabel* NewLabel();
+    double RateOf(int i, const CDmxDeviceStatus& status, qint64 nNowMs);
+
+    SnapshotSource m_fnSource;
+    QLabel* m_pSummary;
+    QLabel* m_pBlackout;
+    QList<QLabel*> m_arrEntries;
+    QVector<Rate> m_arrRates;
+    bool m_bLive = false;
+    bool m_bSummaryShown = false;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+};

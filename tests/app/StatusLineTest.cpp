@@ -1,0 +1,184 @@
+#include "AppFixture.h"
+
+#include "app/CDeviceStatusText.h"
+#include "app/CStartupWarnings.h"
+#include "app/CStatusLine.h"
+#include "control/CDeskControl.h"
+#include "drmx/CDrMXConfig.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+using State = CDmxDeviceStatus::State;
+
+CDmxDeviceStatus device(const QString& strDevice, int nUniverse, State state, const QString& strReason = {},
+                        const QString& strKind = QStringLiteral("artnet"))
+{
+    CDmxDeviceStatus s;
+    s.strDevice = strDevice;
+    s.strKind = strKind;
+    s.nUniverse = nUniverse;
+    s.state = state;
+    s.strReason = strReason;
+    s.strLastError = strReason;
+    return s;
+}
+
+}  // namespace
+
+class StatusLine : public AppFixture
+{
+protected:
+    CStatusLine* Line() const { return Frame()->GetStatusLine(); }
+    QString Summary() const { return Line()->GetSummary()->text(); }
+    QString Entry(int i) const { return Line()->GetEntries().value(i) ? Line()->GetEntries()[i]->text() : QString(); }
+    // Updates the line from the refresh's snapshot until cond holds.
+    bool UpdateUntil(const std::function<bool()>& cond)
+    {
+        for (int i = 0; i < 300; ++i) {
+            Line()->Update(0);
+            if (cond())
+                return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
+};
+
+// What the operator reads for each state, and the summary lamp, which is
+// green only while the device carrying dimmers 1-512 sends.
+TEST_F(StatusLine, EachStateInWordsAndTheSummaryFollowsTheFirstUniverse)
+{
+    ASSERT_TRUE(Start());
+    QVector<CDmxDeviceStatus> snapshot;
+    Line()->SetSnapshotSource([&] { return snapshot; });
+    const QString strA = QStringLiteral("artnet://127.0.0.2/0");
+    const QString strOla = QStringLiteral("ola://1");
+    struct Case
+    {
+        QVector<CDmxDeviceStatus> snapshot;
+        bool bLive;
+        QStringList entries;
+    };
+    const Case cases[] = {
+        {{}, false, {}},
+        {{device(strA, 0, State::Looking)}, false, {strA + "  探しています"}},
+        {{device(strA, 0, State::Live)}, true, {strA + "  出力中  入力なし"}},
+        {{device(strOla, 0, State::PeerUnreachable, "olad が動いていません", "ola")}, false,
+         {strOla + "  相手に届きません: olad が動いていません"}},
+        {{device(strA, 0, State::Failing, "送信できません")}, false, {strA + "  異常: 送信できません"}},
+        {{device("usbpro://auto", 0, State::NotFound, "機器が見つかりません", "usbpro")}, false,
+         {"usbpro://auto  機器が見つかりません"}},
+        // Only the first universe counts: the first string was refused (a gap).
+        {{device(strOla, 1, State::Live, {}, "ola")}, false, {strOla + "  出力中"}},
+        {{device(strA, 0, State::Live), device(strOla, 1, State::NotFound, "olad が動いていません", "ola")}, true,
+         {strA + "  出力中  入力なし", strOla + "  olad が動いていません"}},
+    };
+    for (const Case& c : cases) {
+        snapshot = c.snapshot;
+        Line()->Update(0);
+        QStringList entries;
+        for (const QLabel* pEntry : Line()->GetEntries())
+            entries << pEntry->text();
+        SCOPED_TRACE(entries.join(" | ").toStdString());
+        EXPECT_EQ(Line()->IsLive(), c.bLive);
+        EXPECT_EQ(Summary(), c.bLive ? QStringLiteral("● 出力中") : QStringLiteral("● 出力なし"));
+        EXPECT_EQ(entries, c.entries);
+    }
+    // With nothing for dimmers 1-512 the tooltip says so.
+    snapshot = {device(strOla, 1, State::Live, {}, "ola")};
+    Line()->Update(0);
+    EXPECT_EQ(Line()->GetSummary()->toolTip(), "ディマー 1〜512 を出力する機器がありません");
+}
+
+// Frame rate from the frames sent between updates; the tooltip has the whole
+// story, the line a short and harmless form of any string.
+TEST_F(StatusLine, RateTooltipAndStrangeStrings)
+{
+    ASSERT_TRUE(Start());
+    CDmxDeviceStatus live = device(QStringLiteral("loopback://1"), 0, State::Live, {}, "loopback");
+    live.strLastError = QStringLiteral("送信できません");
+    live.bInputArrives = true;
+    Line()->SetSnapshotSource([&] { return QVector<CDmxDeviceStatus>{live}; });
+    Line()->Update(1000);
+    EXPECT_EQ(Entry(0), "loopback://1  出力中  入力あり");  // no rate measured yet
+    live.nFramesSent = 44;
+    Line()->Update(2000);
+    EXPECT_EQ(Entry(0), "loopback://1  出力中  44 fps  入力あり");
+    live.nFramesSent = 44 + 75;
+    Line()->Update(3500);
+    EXPECT_EQ(Entry(0), "loopback://1  出力中  50 fps  入力あり");
+    EXPECT_EQ(Line()->GetEntries()[0]->toolTip(),
+              "loopback://1\nディマー 1〜512\n出力中\n最後のエラー: 送信できません");
+
+    // 10 kB, control characters and markup: short, visible, never markup.
+    const QString strLong = QStringLiteral("artnet://") + QString(10240, QLatin1Char('x')) + QStringLiteral("/0");
+    const QString strOdd = QStringLiteral("<b>sacn</b>://\x01\x1b[31m/1");
+    Line()->SetSnapshotSource([&] {
+        return QVector<CDmxDeviceStatus>{device(strLong, 0, State::NotFound, "ホスト名を解決できません"),
+                                         device(strOdd, 1, State::Looking)};
+    });
+    Line()->Update(4000);
+    const QString strShort = Entry(0).section(QStringLiteral("  "), 0, 0);
+    EXPECT_EQ(strShort.size(), CDeviceStatusText::kShortChars);
+    EXPECT_TRUE(strShort.endsWith(QChar(0x2026)));
+    EXPECT_LE(Line()->GetEntries()[0]->toolTip().section('\n', 0, 0).size(), CDeviceStatusText::kDetailChars);
+    EXPECT_EQ(Entry(1), QStringLiteral("<b>sacn</b>://\uFFFD\uFFFD[31m/1  探しています"));
+    EXPECT_EQ(Line()->GetEntries()[1]->textFormat(), Qt::PlainText);
+    // The desk's client area stays the desk, the line below it.
+    EXPECT_EQ(View()->size(), QSize(CKalvoCFView::kDeskWidth, CKalvoCFView::kDeskHeight));
+}
+
+// Blackout from the control layer shows on the line while it is on.
+TEST_F(StatusLine, ShowsBlackoutWhileOn)
+{
+    ASSERT_TRUE(Start());
+    QLabel* pBlackout = Line()->GetBlackout();
+    EXPECT_FALSE(pBlackout->isVisibleTo(Frame()));
+    View()->GetControl()->SetBlackout(true);
+    EXPECT_TRUE(pBlackout->isVisibleTo(Frame()));
+    EXPECT_EQ(pBlackout->text(), "ブラックアウト");
+    View()->GetControl()->SetBlackout(false);
+    EXPECT_FALSE(pBlackout->isVisibleTo(Frame()));
+}
+
+// The real refresh and a simulated interface: its fault switch makes the
+// writes fail, and the line says so; unplugged, it is not found; back, live.
+TEST_F(StatusLine, FollowsTheRefreshThroughFaults)
+{
+    CDrMXConfig::Apply({QStringLiteral("loopback://1")});
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(UpdateUntil([&] { return Line()->IsLive(); })) << Entry(0).toStdString();
+    EXPECT_TRUE(Entry(0).startsWith("loopback://1  出力中")) << Entry(0).toStdString();
+
+    CLoopbackBus::Instance().SetWriteFault(0, true);
+    EXPECT_TRUE(UpdateUntil([&] { return Entry(0) == "loopback://1  異常: 送信できません"; }))
+        << Entry(0).toStdString();
+    EXPECT_EQ(Summary(), "● 出力なし");
+    EXPECT_TRUE(Line()->GetEntries()[0]->toolTip().endsWith("最後のエラー: 送信できません"));
+    CLoopbackBus::Instance().SetWriteFault(0, false);
+    EXPECT_TRUE(UpdateUntil([&] { return Line()->IsLive(); })) << Entry(0).toStdString();
+
+    CLoopbackBus::Instance().SetDeviceCount(0);
+    EXPECT_TRUE(UpdateUntil([&] { return !Line()->IsLive() && Entry(0).contains("見つかりません"); }))
+        << Entry(0).toStdString();
+    CLoopbackBus::Instance().SetDeviceCount(1);
+    EXPECT_TRUE(UpdateUntil([&] { return Line()->IsLive(); })) << Entry(0).toStdString();
+}
+
+// The start-up message names every bad string and lists the forms.
+TEST(StartupWarnings, NamesEveryBadStringWithTheForms)
+{
+    EXPECT_EQ(CStartupWarnings::Text({}), QString());
+    QStringList arrProblems = CDrMXConfig::Apply({QStringLiteral("bad://x"), QStringLiteral("loopback://1"),
+                                                  QStringLiteral("artnet://1.2.3/0")});
+    arrProblems.prepend(QStringLiteral("--dmx の後にDMX機器の指定がありません"));
+    const QString strText = CStartupWarnings::Text(arrProblems);
+    for (const QString& strProblem : arrProblems)
+        EXPECT_TRUE(strText.contains(strProblem)) << strProblem.toStdString();
+    EXPECT_TRUE(strText.contains("\n  artnet://HOST[:PORT]/PORTADDRESS\n"));
+    EXPECT_TRUE(strText.contains("\n  loopback://[N]"));
+    CDrMXConfig::Apply({QStringLiteral("loopback://1")});
+}
