@@ -1,6 +1,6 @@
 #include "app/CStatusLine.h"
 
-#include "app/CDeviceStatusText.h"
+#include "output/CDeviceStatusText.h"
 #include "output/DoctorMXList.h"
 
 #include <QHelpEvent>

@@ -1,10 +1,12 @@
 #pragma once
 // The frame of one input/output monitor. Every Monitor command opens another
-// one; they all show the same frames.
+// one. Its caption names the device it shows; its menu "機器(&D)" chooses
+// among the configured devices.
 #include "output/CToolFrame.h"
 
 class CKalvoCFDoc;
 class CMonView;
+class QMenu;
 
 class CMonFrame : public CToolFrame
 {
@@ -17,7 +19,15 @@ public:
     CMonFrame(CKalvoCFDoc* pDoc, QWidget* pMainWindow);
 
     CMonView* GetView() const { return m_pView; }
+    // Shows the device carrying that universe, and says so in the caption.
+    void ChooseUniverse(int nUniverse);
+    QMenu* GetDeviceMenu() const { return m_pDeviceMenu; }
 
 private:
+    // The menu lists the devices configured now (the list can change).
+    void FillDeviceMenu();
+    void UpdateName();
+
     CMonView* m_pView;
+    QMenu* m_pDeviceMenu;
 };

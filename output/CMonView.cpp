@@ -69,6 +69,12 @@ CRect CMonView::InRect(int a)
     return CRect(l, y + 50, l + 30, y + 80);
 }
 
+void CMonView::SetUniverse(int nUniverse)
+{
+    m_nUniverse = nUniverse;
+    viewport()->update();
+}
+
 void CMonView::OnInitialUpdate()
 {
     UpdateScrollBars();
@@ -92,11 +98,11 @@ void CMonView::OnDraw(CDC* pDC)
     if (rcClip.isEmpty())
         return;
 
-    // One consistent copy of the first interface's frames, taken under the
+    // One consistent copy of the shown device's frames, taken under the
     // list lock: the refresh thread may be adding or dropping interfaces.
     BYTE byOut[DRMX_FRAME_SIZE];
     BYTE byIn[DRMX_FRAME_SIZE];
-    const bool bDevice = DmxCopyFrames(0, byOut, byIn);
+    const bool bDevice = DmxCopyFrames(m_nUniverse, byOut, byIn);
 
     // The window system's backing store is the off-screen bitmap: nothing
     // half-painted is ever shown.

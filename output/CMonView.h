@@ -1,6 +1,7 @@
 #pragma once
-// The input/output monitor: for each of the 512 addresses, the level the desk
-// sends and the level the first interface reports. It keeps no state of its
+// The input/output monitor: for each of the 512 slots of one device, the
+// level the desk sends and the level the device reports (the device that
+// carries dimmers 1-512 unless the operator chooses another). It keeps no state of its
 // own; every paint reads the frames as they are at that moment.
 #include "platform/CObject.h"
 #include "platform/CPoint.h"
@@ -23,6 +24,9 @@ public:
     ~CMonView() override;
 
     CKalvoCFDoc* GetDocument() const { return m_pDocument; }
+    // The universe whose device is shown (0: dimmers 1-512).
+    void SetUniverse(int nUniverse);
+    int GetUniverse() const { return m_nUniverse; }
 
     virtual void OnInitialUpdate();
     // Paints the monitor, or the part of it inside the surface's clip.
@@ -59,4 +63,5 @@ private:
 
     QPointer<CKalvoCFDoc> m_pDocument;  // the show outlives its views; this keeps a stray one safe
     int m_nTimer = 0;
+    int m_nUniverse = 0;
 };

@@ -61,6 +61,12 @@ bool CToolFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
     return QMainWindow::eventFilter(pWatched, pEvent);
 }
 
+void CToolFrame::SetName(const QString& strName)
+{
+    m_strName = strName;
+    UpdateTitle();
+}
+
 void CToolFrame::UpdateTitle()
 {
     const QString strDoc = m_pDocument ? m_pDocument->GetTitle() : QString();

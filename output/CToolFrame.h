@@ -26,6 +26,8 @@ protected:
     // scroll size without scroll bars, as far as the screen allows.
     void SetView(QWidget* pView, QSize sizeScroll);
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+    // What the caption says before the show's title (the window's name).
+    void SetName(const QString& strName);
 
     CKalvoCFDoc* m_pDocument;
 

@@ -1,12 +1,15 @@
 #include "AppFixture.h"
 
-#include "app/CDeviceStatusText.h"
+#include "output/CDeviceStatusText.h"
 #include "app/CStartupWarnings.h"
 #include "app/CStatusLine.h"
 #include "control/CDeskControl.h"
 #include "drmx/CDrMXConfig.h"
+#include "output/CMonFrame.h"
+#include "output/CMonView.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -180,5 +183,30 @@ TEST(StartupWarnings, NamesEveryBadStringWithTheForms)
         EXPECT_TRUE(strText.contains(strProblem)) << strProblem.toStdString();
     EXPECT_TRUE(strText.contains("\n  artnet://HOST[:PORT]/PORTADDRESS\n"));
     EXPECT_TRUE(strText.contains("\n  loopback://[N]"));
+    CDrMXConfig::Apply({QStringLiteral("loopback://1")});
+}
+
+// The monitor names the device it shows, and its menu chooses another.
+TEST_F(StatusLine, MonitorNamesAndChoosesItsDevice)
+{
+    CDrMXConfig::Apply({QStringLiteral("loopback://2")});
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(UpdateUntil([&] { return Line()->GetEntries().size() == 2 && Line()->IsLive(); }));
+    CMonFrame* pFrame = CMonFrame::Open(Doc(), Frame());
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_EQ(pFrame->windowTitle(), "入出力モニタ - loopback://2 (ディマー 1〜512) - 無題");
+    emit pFrame->GetDeviceMenu()->aboutToShow();
+    const QList<QAction*> arrActions = pFrame->GetDeviceMenu()->actions();
+    ASSERT_EQ(arrActions.size(), 2);
+    EXPECT_TRUE(arrActions[0]->isChecked());
+    EXPECT_EQ(arrActions[1]->text(), "loopback://2  (ディマー 513〜1024)");
+
+    DmxWriteSlot(512 + 10, 200);  // only the second device's slot 10
+    const QImage imgFirst = pFrame->GetView()->viewport()->grab().toImage();
+    arrActions[1]->trigger();
+    EXPECT_EQ(pFrame->GetView()->GetUniverse(), 1);
+    EXPECT_EQ(pFrame->windowTitle(), "入出力モニタ - loopback://2 (ディマー 513〜1024) - 無題");
+    EXPECT_NE(pFrame->GetView()->viewport()->grab().toImage(), imgFirst);
+    pFrame->close();
     CDrMXConfig::Apply({QStringLiteral("loopback://1")});
 }

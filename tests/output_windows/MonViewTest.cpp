@@ -203,7 +203,7 @@ TEST_F(MonViewTest, EveryOpenIsAnotherWindowShowingTheSameValues)
     ASSERT_TRUE(p1 && p2);
     EXPECT_NE(p1.data(), p2.data());
     EXPECT_EQ(m_doc.GetViews().size(), 2u);
-    EXPECT_EQ(p1->windowTitle(), QStringLiteral("入出力モニタ - show.kalvo"));
+    EXPECT_EQ(p1->windowTitle(), QStringLiteral("入出力モニタ - 機器なし (ディマー 1〜512) - show.kalvo"));
     EXPECT_EQ(Render(*p1->GetView()), Render(*p2->GetView()));
     EXPECT_EQ(TextArea(Render(*p2->GetView()), CMonView::OutRect(10)), Expected(QStringLiteral("123"), CR_OUT));
 

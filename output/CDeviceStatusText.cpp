@@ -1,4 +1,4 @@
-#include "app/CDeviceStatusText.h"
+#include "output/CDeviceStatusText.h"
 
 #include <cmath>
 
