@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QToolTip>
 
+#include <cstdio>
+
 namespace {
 const char* const kLiveStyle = "QLabel { color: white; background: #1d7a2a; padding: 0 8px; font-weight: bold; }";
 const char* const kDeadStyle = "QLabel { color: white; background: #c0161b; padding: 0 8px; font-weight: bold; }";
@@ -15,7 +17,12 @@ const char* const kEntryStyle = "QLabel { border-left: 1px solid #9a9a9a; paddin
 const char* const kBlackoutStyle = "QLabel { color: black; background: #f0b400; padding: 0 8px; font-weight: bold; }";
 }  // namespace
 
-CStatusLine::CStatusLine(QWidget* pParent) : QStatusBar(pParent), m_fnSource(DmxStatusSnapshot)
+CStatusLine::CStatusLine(QWidget* pParent)
+    : QStatusBar(pParent),
+      m_fnSource(DmxStatusSnapshot),
+      m_fnLog([](const QString& strLine) {
+          std::fprintf(stderr, "kalvo-cf: %s\n", strLine.toLocal8Bit().constData());
+      })
 {
     // The window is sized to the desk: nothing to grip.
     setSizeGripEnabled(false);
@@ -81,6 +88,10 @@ void CStatusLine::Update(qint64 nNowMs)
 {
     const QVector<CDmxDeviceStatus> arrStatus = m_fnSource ? m_fnSource() : QVector<CDmxDeviceStatus>();
     SetSummary(CDeviceStatusText::IsLive(arrStatus), CDeviceStatusText::SummaryDetails(arrStatus));
+    const QString strSummary = CDeviceStatusText::SummaryText(m_bLive);
+    if (strSummary != m_strLoggedSummary && m_fnLog)
+        m_fnLog(tr("DMX出力: %1").arg(strSummary));
+    m_strLoggedSummary = strSummary;
 
     while (m_arrEntries.size() > arrStatus.size())
         delete m_arrEntries.takeLast();
@@ -91,9 +102,18 @@ void CStatusLine::Update(qint64 nNowMs)
         m_arrEntries.append(pEntry);
     }
     m_arrRates.resize(arrStatus.size());
+    while (m_arrLogged.size() > arrStatus.size())
+        m_arrLogged.removeLast();
+    while (m_arrLogged.size() < arrStatus.size())
+        m_arrLogged.append(QString());
     for (int i = 0; i < arrStatus.size(); ++i) {
         const QString strText = CDeviceStatusText::Entry(arrStatus[i], RateOf(i, arrStatus[i], nNowMs));
         const QString strTip = CDeviceStatusText::Details(arrStatus[i]);
+        const QString strState = CDeviceStatusText::ShortDevice(arrStatus[i].strDevice) + QStringLiteral(": ") +
+                                 CDeviceStatusText::StateText(arrStatus[i]);
+        if (strState != m_arrLogged[i] && m_fnLog)
+            m_fnLog(strState);
+        m_arrLogged[i] = strState;
         // Only what changed is set: an unchanged label is not repainted.
         if (m_arrEntries[i]->text() != strText)
             m_arrEntries[i]->setText(strText);

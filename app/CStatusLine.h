@@ -3,7 +3,9 @@
 // out, "blackout" while the output is blacked out, and one entry per
 // configured device (its string in short, state, frame rate, input). It
 // copies the refresh's status snapshot a few times a second; a tooltip, or a
-// click, gives the whole story of an entry.
+// click, gives the whole story of an entry. Each change of state is also
+// written to the log (stderr), for a desk started from a terminal or a
+// service, and for the record after a show.
 #include "output/CDmxDeviceStatus.h"
 
 #include <QElapsedTimer>
@@ -30,6 +32,8 @@ public:
 
     // Where the snapshots come from (the refresh's, unless a test says otherwise).
     void SetSnapshotSource(SnapshotSource fnSource) { m_fnSource = std::move(fnSource); }
+    // Where changes of state are written (stderr, unless a test says otherwise).
+    void SetLog(std::function<void(const QString&)> fnLog) { m_fnLog = std::move(fnLog); }
     void SetBlackout(bool bOn);
     // One update from a fresh snapshot, at nNowMs on a steady clock.
     void Update(qint64 nNowMs);
@@ -57,6 +61,9 @@ private:
     double RateOf(int i, const CDmxDeviceStatus& status, qint64 nNowMs);
 
     SnapshotSource m_fnSource;
+    std::function<void(const QString&)> m_fnLog;
+    QStringList m_arrLogged;  // per entry, the state last written to the log
+    QString m_strLoggedSummary;
     QLabel* m_pSummary;
     QLabel* m_pBlackout;
     QList<QLabel*> m_arrEntries;

@@ -153,6 +153,8 @@ TEST_F(StatusLine, FollowsTheRefreshThroughFaults)
 {
     CDrMXConfig::Apply({QStringLiteral("loopback://1")});
     ASSERT_TRUE(Start());
+    QStringList arrLog;
+    Line()->SetLog([&](const QString& strLine) { arrLog << strLine; });
     ASSERT_TRUE(UpdateUntil([&] { return Line()->IsLive(); })) << Entry(0).toStdString();
     EXPECT_TRUE(Entry(0).startsWith("loopback://1  出力中")) << Entry(0).toStdString();
 
@@ -163,6 +165,14 @@ TEST_F(StatusLine, FollowsTheRefreshThroughFaults)
     EXPECT_TRUE(Line()->GetEntries()[0]->toolTip().endsWith("最後のエラー: 送信できません"));
     CLoopbackBus::Instance().SetWriteFault(0, false);
     EXPECT_TRUE(UpdateUntil([&] { return Line()->IsLive(); })) << Entry(0).toStdString();
+    // The changes are in the log, in order, each at the moment it happened.
+    const QStringList arrWant{"DMX出力: 出力中", "loopback://1: 出力中", "DMX出力: 出力なし",
+                              "loopback://1: 異常: 送信できません", "DMX出力: 出力中", "loopback://1: 出力中"};
+    qsizetype nAt = 0;
+    for (const QString& strWant : arrWant)
+        nAt = nAt < 0 ? nAt : arrLog.indexOf(strWant, nAt);
+    EXPECT_GE(nAt, 0) << arrLog.join(" | ").toStdString();
+    EXPECT_EQ(arrLog.count("loopback://1: 異常: 送信できません"), 1) << arrLog.join(" | ").toStdString();
 
     CLoopbackBus::Instance().SetDeviceCount(0);
     EXPECT_TRUE(UpdateUntil([&] { return !Line()->IsLive() && Entry(0).contains("見つかりません"); }))

@@ -54,6 +54,40 @@ echo "window: ${width}x${height}"
 [ "$width" -eq 1330 ] || { echo "width $width, expected 1330"; exit 1; }
 [ "$height" -gt 664 ] && [ "$height" -lt 720 ] || { echo "height $height, expected 664 plus the menu bar"; exit 1; }
 
+# Waits for a line in a log; fails with the log.
+expect_log() {
+  for _ in $(seq 1 60); do grep -qF -- "$2" "$1" && return 0; sleep 0.05; done
+  echo "'$2' not in the log:"; cat "$1"; exit 1
+}
+
+# No interface: the status line says "no output" within 3 s.
+"$program" 2>"$out/no-device.log" &
+pid=$!
+expect_log "$out/no-device.log" "kalvo-cf: DMX出力: 出力なし"
+expect_log "$out/no-device.log" "kalvo-cf: usbpro://auto: 機器が見つかりません"
+sleep 0.5
+import -window root "$out/kalvo-cf-no-device.png"
+kill "$pid"; wait "$pid" 2>/dev/null || true
+
+# Bad device strings at start: one message box names them all; the good
+# device works all the same.
+long=$(printf 'artnet://%010000d/0' 0)
+"$program" --dmx loopback://1 --dmx bad://x --dmx "$long" --dmx "$(printf 'sacn://a\tb/1')" 2>"$out/bad-device.log" &
+pid=$!
+box=""
+for _ in $(seq 1 100); do
+  box=$(xdotool search --onlyvisible --name '^Kalvo CF$' 2>/dev/null | head -1 || true)
+  [ -n "$box" ] && break
+  kill -0 "$pid" 2>/dev/null || { echo "the program ended on bad device strings"; cat "$out/bad-device.log"; exit 1; }
+  sleep 0.2
+done
+[ -n "$box" ] || { echo "no message box for bad device strings"; kill "$pid"; exit 1; }
+expect_log "$out/bad-device.log" "kalvo-cf: loopback://1: 出力中"
+[ "$(xdotool search --onlyvisible --name '^Kalvo CF$' | wc -l)" -eq 1 ] || { echo "more than one message box"; exit 1; }
+sleep 0.5
+import -window root "$out/kalvo-cf-bad-devices.png"
+kill "$pid"; wait "$pid" 2>/dev/null || true
+
 # A show that cannot be opened: reported, then status 1. After "--" a name
 # that starts with a dash is a show, not an option.
 (cd "$HOME" && exec "$program" --dmx loopback://1 -- -missing.kalvo) &
