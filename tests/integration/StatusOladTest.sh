@@ -53,6 +53,7 @@ stop_olad() { kill -TERM "$OLAD"; wait "$OLAD" 2>/dev/null; OLAD=; }
 slot1() { curl -s --max-time 2 'http://127.0.0.1:9090/get_dmx?u=1' | tr -d ' \n' | sed -n 's/.*"dmx":\[\([0-9]*\).*/\1/p'; }
 LOG=$WORK/desk.log
 # Waits for the n-th (default 1st) line of the log with this text.
+seen() { grep -cF -- "$1" "$LOG"; }
 expect_log() {
   local n=${2:-1}
   for _ in $(seq 1 200); do
@@ -84,15 +85,17 @@ expect_slot1 255 "raised over OSC"
 sleep 0.5
 import -window root "$OUT/status-ola-live.png"
 
+dead=$(seen "kalvo-cf: DMX出力: 出力なし")
 stop_olad
 expect_log "kalvo-cf: ola://1: 相手に届きません: olad が動いていません"
-expect_log "kalvo-cf: DMX出力: 出力なし" 2
+expect_log "kalvo-cf: DMX出力: 出力なし" $((dead + 1))
 sleep 0.5
 import -window root "$OUT/status-ola-unreachable.png"
 
+live=$(seen "kalvo-cf: DMX出力: 出力中")
 start_olad
 expect_log "kalvo-cf: ola://1: 出力中" 2
-expect_log "kalvo-cf: DMX出力: 出力中" 2
+expect_log "kalvo-cf: DMX出力: 出力中" $((live + 1))
 # olad came back empty: the level there now is the desk's, sent again.
 expect_slot1 255 "after olad's restart"
 sleep 0.5
