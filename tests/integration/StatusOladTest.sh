@@ -11,12 +11,13 @@ DESKBIN=${1:?kalvo-cf}
 OUT=${2:?output folder}
 if [ "${KALVO_NETNS:-}" != 1 ]; then
   [ "$(id -u)" = 0 ] || { echo "skip: needs root for a network namespace"; exit 77; }
-  for c in olad curl setpriv xvfb-run xdotool oscsend import; do
+  for c in olad curl setpriv Xvfb oscsend import; do
     command -v $c >/dev/null || { echo "skip: $c not installed"; exit 77; }
   done
   id olad >/dev/null 2>&1 || { echo "skip: no olad user"; exit 77; }
   unshare --net true 2>/dev/null || { echo "skip: no network namespaces here"; exit 77; }
-  exec env KALVO_NETNS=1 unshare --net xvfb-run -a -s "-screen 0 1400x900x24" "$0" "$@"
+  exec env KALVO_NETNS=1 unshare --net bash "$(dirname "$0")/../support/xvfb.sh" -s "-screen 0 1400x900x24" \
+    bash "$0" "$@"
 fi
 mkdir -p "$OUT"
 WORK=$(mktemp -d)
