@@ -130,8 +130,8 @@ TEST_F(StatusLine, RateTooltipAndStrangeStrings)
     EXPECT_LE(Line()->GetEntries()[0]->toolTip().section('\n', 0, 0).size(), CDeviceStatusText::kDetailChars);
     EXPECT_EQ(Entry(1), QStringLiteral("<b>sacn</b>://\uFFFD\uFFFD[31m/1  探しています"));
     EXPECT_EQ(Line()->GetEntries()[1]->textFormat(), Qt::PlainText);
-    // The desk's client area stays the desk, the line below it.
-    EXPECT_EQ(View()->size(), QSize(CKalvoCFView::kDeskWidth, CKalvoCFView::kDeskHeight));
+    // The view keeps its size: the line goes below it.
+    EXPECT_EQ(View()->size(), QSize(CKalvoCFView::ViewWidth(), CKalvoCFView::kDeskHeight));
 }
 
 // Blackout from the control layer shows on the line while it is on.
