@@ -83,6 +83,61 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
     </message>
 </context>
 <context>
+    <name>CDeviceStatusText</name>
+    <message>
+        <source>探しています</source>
+        <translation>looking for it</translation>
+    </message>
+    <message>
+        <source>出力中</source>
+        <translation>live</translation>
+    </message>
+    <message>
+        <source>異常</source>
+        <translation>failing</translation>
+    </message>
+    <message>
+        <source>見つかりません</source>
+        <translation>not found</translation>
+    </message>
+    <message>
+        <source>相手に届きません</source>
+        <translation>peer unreachable</translation>
+    </message>
+    <message>
+        <source>%1 fps</source>
+        <translation>%1 fps</translation>
+    </message>
+    <message>
+        <source>入力あり</source>
+        <translation>input arrives</translation>
+    </message>
+    <message>
+        <source>入力なし</source>
+        <translation>no input</translation>
+    </message>
+    <message>
+        <source>ディマー %1〜%2</source>
+        <translation>dimmers %1-%2</translation>
+    </message>
+    <message>
+        <source>最後のエラー: %1</source>
+        <translation>last error: %1</translation>
+    </message>
+    <message>
+        <source>出力なし</source>
+        <translation>no output</translation>
+    </message>
+    <message>
+        <source>ディマー 1〜512 を出力する機器がありません</source>
+        <translation>no device carries dimmers 1-512</translation>
+    </message>
+    <message>
+        <source>ブラックアウト</source>
+        <translation>blackout</translation>
+    </message>
+</context>
+<context>
     <name>CDmxPlace</name>
     <message>
         <source>機器が見つかりません</source>
@@ -562,12 +617,43 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
         <source>%1 ← %2 を保存しました。</source>
         <translation>Saved %1 ← %2.</translation>
     </message>
+    <message>
+        <source>%1 (未接続)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CMidiSeqPort</name>
+    <message>
+        <source>MIDI シーケンサ %1 を使えません: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CMonFrame</name>
     <message>
         <source>入出力モニタ</source>
         <translation>Input/Output Monitor</translation>
+    </message>
+    <message>
+        <source>機器(&amp;D)</source>
+        <translation>&amp;Device</translation>
+    </message>
+    <message>
+        <source>%1  (ディマー %2〜%3)</source>
+        <translation>%1  (dimmers %2-%3)</translation>
+    </message>
+    <message>
+        <source>(出力機器がありません)</source>
+        <translation>(no output device)</translation>
+    </message>
+    <message>
+        <source>機器なし</source>
+        <translation>no device</translation>
+    </message>
+    <message>
+        <source>%1 (ディマー %2〜%3)</source>
+        <translation>%1 (dimmers %2-%3)</translation>
     </message>
 </context>
 <context>
@@ -721,11 +807,27 @@ Click a row&apos;s number lamp ([1], [2] or [3] at either end of the row, red or
         <source>  --osc PORT            OSC を UDP の PORT で受信する (すべてのアドレス)
   --osc ADDRESS:PORT    OSC を ADDRESS の PORT だけで受信する
   --midi DEVICE         MIDI 機器 (/dev/snd/midiC1D0, /dev/midi1 など) を使う (繰り返し可)
+  --midi seq:CLIENT:PORT  ALSA シーケンサのポート (seq:20:0 など) を使う
 </source>
-        <translation>  --osc PORT            receive OSC on UDP port PORT (every address)
-  --osc ADDRESS:PORT    receive OSC on PORT of ADDRESS only
-  --midi DEVICE         use a MIDI device (/dev/snd/midiC1D0, /dev/midi1, ...; may be repeated)
-</translation>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CStartupWarnings</name>
+    <message>
+        <source>次のDMX出力機器は使えません。ほかの機器で続けます。</source>
+        <translation>These DMX output devices cannot be used; the desk goes on with the others.</translation>
+    </message>
+    <message>
+        <source>使える形式 (くわしくは kalvo-cf --help):</source>
+        <translation>The forms that can be used (see kalvo-cf --help):</translation>
+    </message>
+</context>
+<context>
+    <name>CStatusLine</name>
+    <message>
+        <source>DMX出力: %1</source>
+        <translation>DMX output: %1</translation>
     </message>
 </context>
 <context>
