@@ -66,5 +66,5 @@ void CMonFrame::UpdateName()
         if (status.nUniverse == nUniverse && !status.strDevice.isEmpty())
             strDevice = CDeviceStatusText::ShortDevice(status.strDevice);
     const int nFirst = 512 * nUniverse + 1;
-    SetName(QStringLiteral("入出力モニタ - ") + tr("%1 (ディマー %2〜%3)").arg(strDevice).arg(nFirst).arg(nFirst + 511));
+    SetName(tr("入出力モニタ") + QStringLiteral(" - ") + tr("%1 (ディマー %2〜%3)").arg(strDevice).arg(nFirst).arg(nFirst + 511));
 }

@@ -619,14 +619,14 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
     </message>
     <message>
         <source>%1 (未接続)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (not connected)</translation>
     </message>
 </context>
 <context>
     <name>CMidiSeqPort</name>
     <message>
         <source>MIDI シーケンサ %1 を使えません: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot use MIDI sequencer port %1: %2</translation>
     </message>
 </context>
 <context>
@@ -809,7 +809,11 @@ Click a row&apos;s number lamp ([1], [2] or [3] at either end of the row, red or
   --midi DEVICE         MIDI 機器 (/dev/snd/midiC1D0, /dev/midi1 など) を使う (繰り返し可)
   --midi seq:CLIENT:PORT  ALSA シーケンサのポート (seq:20:0 など) を使う
 </source>
-        <translation type="unfinished"></translation>
+        <translation>  --osc PORT            receive OSC on UDP port PORT (every address)
+  --osc ADDRESS:PORT    receive OSC on PORT of ADDRESS only
+  --midi DEVICE         use a MIDI device (/dev/snd/midiC1D0, /dev/midi1, ...; may be repeated)
+  --midi seq:CLIENT:PORT  use a port of the ALSA sequencer (seq:20:0, ...)
+</translation>
     </message>
 </context>
 <context>
