@@ -42,7 +42,7 @@ for c in "${cases[@]}"; do
 
   if [ "$expected" = en ]; then caption=$en_caption about="About KalvoCF"; else caption=$ja_caption about="バージョン情報 KalvoCF"; fi
   # The X tools read captions in a locale the machine has; only the program gets LANG.
-  LANG=C.UTF-8 xvfb-run -a -s "-screen 0 1400x900x24" bash -s "$program" "$lang" "$caption" "$about" "${args[@]}" <<'INNER'
+  LANG=C.UTF-8 "$(dirname "$0")/../support/xvfb.sh" -s "-screen 0 1400x900x24" bash -s "$program" "$lang" "$caption" "$about" "${args[@]}" <<'INNER'
 set -euo pipefail
 program=$1 lang=$2 caption=$3 about=$4
 shift 4
