@@ -7,6 +7,7 @@
 
 #include <QActionGroup>
 #include <QMenuBar>
+#include <QTimer>
 
 CMonFrame* CMonFrame::Open(CKalvoCFDoc* pDoc, QWidget* pMainWindow)
 {
@@ -26,6 +27,10 @@ CMonFrame::CMonFrame(CKalvoCFDoc* pDoc, QWidget* pMainWindow)
     connect(m_pDeviceMenu, &QMenu::aboutToShow, this, [this] { FillDeviceMenu(); });
     FillDeviceMenu();
     UpdateName();
+    // The list of devices can change while the monitor is open (DMX settings).
+    auto* pTimer = new QTimer(this);
+    connect(pTimer, &QTimer::timeout, this, [this] { UpdateName(); });
+    pTimer->start(kNameCheckMs);
     SetView(m_pView, QSize(CMonView::CX_SCROLL, CMonView::CY_SCROLL));
 }
 

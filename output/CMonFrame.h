@@ -15,6 +15,8 @@ public:
     // Opens a new monitor on the show, shown and running; it belongs to the
     // main window (when given) and closes with it. Null when there is no show.
     static CMonFrame* Open(CKalvoCFDoc* pDoc, QWidget* pMainWindow);
+    // How often the caption looks whether its device is still the one configured.
+    static constexpr int kNameCheckMs = 1000;
 
     CMonFrame(CKalvoCFDoc* pDoc, QWidget* pMainWindow);
 

@@ -217,6 +217,9 @@ TEST_F(StatusLine, MonitorNamesAndChoosesItsDevice)
     EXPECT_EQ(pFrame->GetView()->GetUniverse(), 1);
     EXPECT_EQ(pFrame->windowTitle(), "入出力モニタ - loopback://2 (ディマー 513〜1024) - 無題");
     EXPECT_NE(pFrame->GetView()->viewport()->grab().toImage(), imgFirst);
-    pFrame->close();
+    // The list changes under the open monitor: its caption follows.
     CDrMXConfig::Apply({QStringLiteral("loopback://1")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pFrame->windowTitle() == "入出力モニタ - 機器なし (ディマー 513〜1024) - 無題"; },
+                                5000)) << pFrame->windowTitle().toStdString();
+    pFrame->close();
 }
