@@ -2,11 +2,14 @@
 // namespace of its own (OlaPeerTest.sh makes it), where olad's web server and
 // RPC port reach nothing outside; only the dummy plugin is enabled, so olad
 // sends nothing on any network.
+#include "drmx/CArtNetPacket.h"
 #include "drmx/CDrMXConfig.h"
 #include "drmx/CDrMXRegistry.h"
 #include "drmx/COlaBackend.h"
 #include "output/DmxRefresh.h"
 #include "output/DoctorMXList.h"
+
+#include "drmx/UdpTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +21,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -142,8 +149,7 @@ protected:
     void TearDown() override
     {
         DmxResetRefresh();
-        UINT none = 0;
-        DmxShutdown(none, {});
+        DmxShutdown(m_nTimer, {});
         DmxResetRefresh();
         CDrMXRegistry::Instance().SetBackends({});
         m_olad.Stop();
@@ -152,6 +158,7 @@ protected:
     QTemporaryDir m_dir;
     std::string m_conf;
     Olad m_olad;
+    UINT m_nTimer = 0;
 };
 
 std::vector<std::uint8_t> pattern(int seed)
@@ -166,6 +173,58 @@ std::vector<int> slotsOf(const std::vector<std::uint8_t>& frame)
 {
     return std::vector<int>(frame.begin() + 1, frame.end());
 }
+
+using Clock = std::chrono::steady_clock;
+
+// Every ArtDmx packet an Art-Net node on loopback receives, with when it came,
+// recorded on a thread of its own so that no packet waits for the test.
+class ArtNetRecorder
+{
+public:
+    struct Packet
+    {
+        Clock::time_point at;
+        std::uint8_t sequence = 0;
+        int slot1 = -1;
+    };
+
+    explicit ArtNetRecorder(const UdpTestPeer& node)
+        : m_thread([this, &node] {
+              while (!m_stop.load()) {
+                  const auto p = node.Receive(50);
+                  CArtNetPacket::Dmx dmx;
+                  if (p.empty() || CArtNetPacket::Parse(p.data(), p.size(), dmx) != CArtNetPacket::Kind::Dmx)
+                      continue;
+                  std::lock_guard<std::mutex> lock(m_mtx);
+                  m_packets.push_back({Clock::now(), dmx.sequence, dmx.nSlots > 0 ? dmx.slots[0] : -1});
+              }
+          })
+    {
+    }
+    ~ArtNetRecorder() { Stop(); }
+    void Stop()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    int LatestSlot1() const
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        return m_packets.empty() ? -1 : m_packets.back().slot1;
+    }
+    std::vector<Packet> Packets() const
+    {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        return m_packets;
+    }
+
+private:
+    mutable std::mutex m_mtx;
+    std::vector<Packet> m_packets;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 }  // namespace
 
@@ -242,4 +301,91 @@ TEST_F(OlaPeerTest, OladStoppedAndRestartedMidRun)
     ASSERT_TRUE(m_olad.Start(m_conf));
     ASSERT_TRUE(waitFor([&] { tick(); return DmxDeviceCount() == 1; }, 300));
     EXPECT_TRUE(waitFor([&] { tick(); return oladUniverse(kOutUniverse) == want; }, 300));
+}
+
+// Two devices through the real refresh timer: olad for the first universe, an
+// Art-Net node on loopback for the second. olad stopped while the desk sends
+// touches only its own universe: the node keeps getting every level change
+// with no gap, and its device is never closed (its packets' sequence runs on
+// without a restart). olad started again gets the levels of now, one changed
+// while it was away included.
+TEST_F(OlaPeerTest, OladRestartedBesideArtNet)
+{
+    UdpTestPeer node;
+    ASSERT_TRUE(node.Ok());
+    ASSERT_TRUE(CDrMXConfig::Apply({QStringLiteral("ola://%1").arg(kOutUniverse),
+                                    QStringLiteral("artnet://127.0.0.1:%1/0").arg(node.Port())})
+                    .isEmpty());
+    DmxResetRefresh();
+    DmxClearLevels();
+    std::vector<int> want(512);
+    for (int a = 1; a <= 512; ++a) {
+        want[static_cast<std::size_t>(a - 1)] = (a * 3) % 256;
+        DmxWriteSlot(a, static_cast<BYTE>((a * 3) % 256));
+    }
+    DmxWriteSlot(513, 1);
+    auto stateOf = [](int k) {
+        const auto s = DmxStatusSnapshot();
+        return k < s.size() ? s[k].state : CDmxDeviceStatus::State::Looking;
+    };
+    using State = CDmxDeviceStatus::State;
+
+    ArtNetRecorder recorder(node);
+    m_nTimer = DmxStartRefresh();
+    auto nodeGets = [&](int level) { return waitFor([&] { return recorder.LatestSlot1() == level; }, 300); };
+    ASSERT_TRUE(nodeGets(1));
+    ASSERT_TRUE(waitFor([&] { return oladUniverse(kOutUniverse) == want; }, 300));
+    ASSERT_EQ(stateOf(0), State::Live);
+
+    const auto stopped = Clock::now();
+    m_olad.Stop();
+    // Level changes go on reaching the node until well after the OLA device
+    // has failed, been dropped and been looked for again.
+    int level = 2;
+    for (; level < 250 && (level < 40 || stateOf(0) != State::PeerUnreachable); ++level) {
+        DmxWriteSlot(513, static_cast<BYTE>(level));
+        ASSERT_TRUE(nodeGets(level)) << level;
+    }
+    ASSERT_EQ(stateOf(0), State::PeerUnreachable);
+    EXPECT_EQ(DmxStatusSnapshot()[0].strReason, CDmxPlace::ProblemText(DrMXProblem::ServerNotRunning));
+    EXPECT_EQ(stateOf(1), State::Live);
+
+    DmxWriteSlot(5, 77);
+    want[4] = 77;
+    ASSERT_TRUE(m_olad.Start(m_conf));
+    const auto answers = Clock::now();
+    ASSERT_TRUE(waitFor([&] { return oladUniverse(kOutUniverse) == want; }, 500));
+    const auto back = Clock::now();
+    DmxWriteSlot(513, 251);
+    ASSERT_TRUE(nodeGets(251));
+    recorder.Stop();
+    EXPECT_EQ(stateOf(0), State::Live);
+    EXPECT_EQ(stateOf(1), State::Live);
+
+    // One device object sent every packet: a closed and reopened device would
+    // start its sequence over.
+    const auto packets = recorder.Packets();
+    std::size_t restarts = 0;
+    auto maxGap = Clock::duration::zero();
+    auto maxGapEnd = stopped;
+    std::size_t duringFault = 0;
+    for (std::size_t i = 1; i < packets.size(); ++i) {
+        if (packets[i].sequence != CArtNetPacket::NextSequence(packets[i - 1].sequence))
+            ++restarts;
+        if (packets[i].at >= stopped && packets[i].at <= back) {
+            ++duringFault;
+            if (packets[i].at - packets[i - 1].at > maxGap) {
+                maxGap = packets[i].at - packets[i - 1].at;
+                maxGapEnd = packets[i].at;
+            }
+        }
+    }
+    EXPECT_EQ(restarts, 0u) << "the Art-Net device was closed and opened again";
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::printf("olad restart beside Art-Net: %zu Art-Net packets in %.0f ms while olad was away, longest gap "
+                "%.1f ms (ending %.0f ms after the stop); olad's universe had the current levels %.0f ms after "
+                "olad answered\n",
+                duringFault, ms(back - stopped), ms(maxGap), ms(maxGapEnd - stopped), ms(back - answers));
+    // Far above a tick, far below what a tick waiting on the dead daemon would take.
+    EXPECT_LT(ms(maxGap), 1000.0);
 }
