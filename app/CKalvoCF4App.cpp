@@ -7,6 +7,7 @@
 #include "app/CMidiMappingDlg.h"
 #include "app/COscSettingsDlg.h"
 #include "app/CQuickHelpDlg.h"
+#include "app/CStatusLine.h"
 #include "app/CXdgFileType.h"
 #include "control/CMasterSection.h"
 #include "remote/CRemoteHub.h"
@@ -117,6 +118,11 @@ void CKalvoCF4App::StartRemote()
     // The view owns the hub: it goes with the desk and its control layer.
     m_pRemote = new CRemoteHub(pView->GetControl(), pView);
     m_pRemote->LoadMappings();
+    if (m_pFrame && m_pFrame->GetStatusLine()) {
+        QPointer<CRemoteHub> pHub = m_pRemote;
+        m_pFrame->GetStatusLine()->SetRemoteSource(
+            [pHub] { return pHub ? pHub->GetStatus() : CRemoteHub::Status(); });
+    }
     const CRemoteOptions saved = CRemoteOptions::FromSettings();
     const QString strOsc = m_remoteOptions.m_bOscGiven ? m_remoteOptions.m_strOsc : saved.m_strOsc;
     const QStringList arrMidi = m_remoteOptions.m_bMidiGiven ? m_remoteOptions.m_arrMidi : saved.m_arrMidi;

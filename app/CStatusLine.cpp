@@ -34,6 +34,11 @@ CStatusLine::CStatusLine(QWidget* pParent)
     m_pBlackout->hide();
     addWidget(m_pBlackout);
     SetSummary(false, CDeviceStatusText::SummaryDetails({}));
+    // Remote inputs sit at the right end, apart from the devices.
+    m_pRemote = NewLabel();
+    m_pRemote->setStyleSheet(QLatin1String(kEntryStyle));
+    m_pRemote->hide();
+    addPermanentWidget(m_pRemote);
 
     m_clock.start();
     connect(&m_timer, &QTimer::timeout, this, [this] { Update(m_clock.elapsed()); });
@@ -92,6 +97,7 @@ void CStatusLine::Update(qint64 nNowMs)
     if (strSummary != m_strLoggedSummary && m_fnLog)
         m_fnLog(tr("DMX出力: %1").arg(strSummary));
     m_strLoggedSummary = strSummary;
+    UpdateRemote();
 
     while (m_arrEntries.size() > arrStatus.size())
         delete m_arrEntries.takeLast();
@@ -120,6 +126,33 @@ void CStatusLine::Update(qint64 nNowMs)
         if (m_arrEntries[i]->toolTip() != strTip)
             m_arrEntries[i]->setToolTip(strTip);
     }
+}
+
+void CStatusLine::UpdateRemote()
+{
+    const CRemoteHub::Status status = m_fnRemote ? m_fnRemote() : CRemoteHub::Status();
+    const bool bShown = status.bOscOn || status.nMidiDevices > 0;
+    QStringList arrParts;
+    QStringList arrTips;
+    if (status.bOscOn) {
+        arrParts << tr("OSC 受信中 (購読 %1)").arg(status.nOscClients);
+        arrTips << tr("OSC: %1 で受信中、購読しているクライアント %2、無視したメッセージ %3")
+                       .arg(status.strOscWhere)
+                       .arg(status.nOscClients)
+                       .arg(status.nOscRefused);
+    }
+    if (status.nMidiDevices > 0) {
+        arrParts << tr("MIDI %1/%2").arg(status.nMidiOpen).arg(status.nMidiDevices);
+        arrTips << tr("MIDI: 設定された機器 %1 のうち %2 を開いています").arg(status.nMidiDevices).arg(status.nMidiOpen);
+    }
+    const QString strText = arrParts.join(QStringLiteral("  "));
+    const QString strTip = arrTips.join(QLatin1Char('\n'));
+    if (m_pRemote->text() != strText)
+        m_pRemote->setText(strText);
+    if (m_pRemote->toolTip() != strTip)
+        m_pRemote->setToolTip(strTip);
+    if (m_pRemote->isVisibleTo(this) != bShown)
+        m_pRemote->setVisible(bShown);
 }
 
 bool CStatusLine::eventFilter(QObject* pWatched, QEvent* pEvent)

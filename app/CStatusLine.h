@@ -7,6 +7,7 @@
 // written to the log (stderr), for a desk started from a terminal or a
 // service, and for the record after a show.
 #include "output/CDmxDeviceStatus.h"
+#include "remote/CRemoteHub.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -23,6 +24,8 @@ class CStatusLine : public QStatusBar
     Q_OBJECT
 public:
     using SnapshotSource = std::function<QVector<CDmxDeviceStatus>()>;
+    // The remote inputs' state (OSC and MIDI), or none while the desk has no hub.
+    using RemoteSource = std::function<CRemoteHub::Status()>;
     // At most four updates a second.
     static constexpr int kPeriodMs = 250;
     // A frame rate is measured over at least this long.
@@ -34,6 +37,7 @@ public:
     void SetSnapshotSource(SnapshotSource fnSource) { m_fnSource = std::move(fnSource); }
     // Where changes of state are written (stderr, unless a test says otherwise).
     void SetLog(std::function<void(const QString&)> fnLog) { m_fnLog = std::move(fnLog); }
+    void SetRemoteSource(RemoteSource fnSource) { m_fnRemote = std::move(fnSource); }
     void SetBlackout(bool bOn);
     // One update from a fresh snapshot, at nNowMs on a steady clock.
     void Update(qint64 nNowMs);
@@ -42,6 +46,8 @@ public:
     bool IsLive() const { return m_bLive; }
     QLabel* GetSummary() const { return m_pSummary; }
     QLabel* GetBlackout() const { return m_pBlackout; }
+    // OSC and MIDI: hidden while neither is in use.
+    QLabel* GetRemote() const { return m_pRemote; }
     const QList<QLabel*>& GetEntries() const { return m_arrEntries; }
 
 protected:
@@ -60,12 +66,16 @@ private:
     QLabel* NewLabel();
     double RateOf(int i, const CDmxDeviceStatus& status, qint64 nNowMs);
 
+    void UpdateRemote();
+
     SnapshotSource m_fnSource;
+    RemoteSource m_fnRemote;
     std::function<void(const QString&)> m_fnLog;
     QStringList m_arrLogged;  // per entry, the state last written to the log
     QString m_strLoggedSummary;
     QLabel* m_pSummary;
     QLabel* m_pBlackout;
+    QLabel* m_pRemote;
     QList<QLabel*> m_arrEntries;
     QVector<Rate> m_arrRates;
     bool m_bLive = false;

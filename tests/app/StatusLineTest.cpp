@@ -11,6 +11,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include "remote/CRemoteHub.h"
 
 namespace {
 
@@ -222,4 +227,57 @@ TEST_F(StatusLine, MonitorNamesAndChoosesItsDevice)
     EXPECT_TRUE(QTest::qWaitFor([&] { return pFrame->windowTitle() == "入出力モニタ - 機器なし (ディマー 513〜1024) - 無題"; },
                                 5000)) << pFrame->windowTitle().toStdString();
     pFrame->close();
+}
+
+// OSC and MIDI appear at the right end only while in use: on, with the
+// number of subscribed clients, and gone again when OSC stops.
+TEST_F(StatusLine, ShowsTheRemoteInputsWhileInUse)
+{
+    ASSERT_TRUE(Start());
+    CRemoteHub* pHub = m_pApp->GetRemote();
+    ASSERT_NE(pHub, nullptr);
+    QLabel* pRemote = Line()->GetRemote();
+    Line()->Update(0);
+    EXPECT_FALSE(pRemote->isVisibleTo(Frame()));
+
+    // A client socket of our own on loopback; the desk takes the next port
+    // that is free.
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in me{};
+    me.sin_family = AF_INET;
+    me.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&me), sizeof me), 0);
+    int nPort = 0;
+    for (int nTry = 47000; nTry < 47100 && nPort == 0; ++nTry)
+        if (pHub->StartOsc(QStringLiteral("127.0.0.1:%1").arg(nTry)))
+            nPort = nTry;
+    ASSERT_NE(nPort, 0);
+    Line()->Update(0);
+    EXPECT_TRUE(pRemote->isVisibleTo(Frame()));
+    EXPECT_EQ(pRemote->text(), "OSC 受信中 (購読 0)");
+    EXPECT_TRUE(pRemote->toolTip().contains(QString::number(nPort))) << pRemote->toolTip().toStdString();
+
+    // A subscription from our socket, and an address the desk does not know.
+    auto send = [&](const char* pszAddress) {
+        QByteArray data(pszAddress);
+        data.append(QByteArray(4 - data.size() % 4, '\0'));
+        data.append(",\0\0\0", 4);
+        sockaddr_in desk{};
+        desk.sin_family = AF_INET;
+        desk.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        desk.sin_port = htons(static_cast<uint16_t>(nPort));
+        return sendto(fd, data.constData(), static_cast<size_t>(data.size()), 0, reinterpret_cast<sockaddr*>(&desk),
+                      sizeof desk) == data.size();
+    };
+    EXPECT_TRUE(send("/kalvo/subscribe"));
+    EXPECT_TRUE(send("/kalvo/bogus"));
+    EXPECT_TRUE(UpdateUntil([&] {
+        return pRemote->text() == "OSC 受信中 (購読 1)" && pRemote->toolTip().contains("無視したメッセージ 1");
+    })) << pRemote->text().toStdString() << " / " << pRemote->toolTip().toStdString();
+    close(fd);
+
+    pHub->StopOsc();
+    Line()->Update(0);
+    EXPECT_FALSE(pRemote->isVisibleTo(Frame()));
 }
