@@ -23,6 +23,11 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QLayout>
+#include <QActionGroup>
+#include <QMenu>
+#include <QScreen>
+
+#include <cmath>
 
 namespace {
 
@@ -90,9 +95,17 @@ CKalvoCFView::CKalvoCFView(CKalvoCFDoc* pDoc, QWidget* pParent) : QAbstractScrol
     LoadFadeTime();
     // Keys for the name boxes pass the desk's pre-filter first (TAB, ESC, F1).
     RouteKeysOf(this);
-    for (CMyEdit* pEdit : viewport()->findChildren<CMyEdit*>())
+    for (CMyEdit* pEdit : viewport()->findChildren<CMyEdit*>()) {
         RouteKeysOf(pEdit);
-    UpdateScrollBars();
+        m_mapNameBoxes.insert(pEdit, qMakePair(pEdit->geometry(), pEdit->font()));
+    }
+    bool bOk = false;
+    const int nStored = QSettings(QStringLiteral("Kalvo Project"), QStringLiteral("Kalvo CF"))
+                            .value(QStringLiteral("View/Zoom"))
+                            .toInt(&bOk);
+    if (bOk && (nStored == kZoomFit || ZoomSteps().contains(nStored)))
+        m_nZoomPercent = nStored;
+    ApplyZoom(m_nZoomPercent == kZoomFit ? 1.0 : m_nZoomPercent / 100.0);
 }
 
 CKalvoCFView::~CKalvoCFView()
@@ -159,18 +172,158 @@ QWidget* CKalvoCFView::GetWindow() { return viewport(); }
 
 CPoint CKalvoCFView::GetScrollPosition() const
 {
-    return CPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    // In desk units: the desk adds it to its client coordinates.
+    return CPoint(static_cast<int>(std::lround(horizontalScrollBar()->value() / m_dZoom)),
+                  static_cast<int>(std::lround(verticalScrollBar()->value() / m_dZoom)));
+}
+
+QPoint CKalvoCFView::ToDeskClient(const QPointF& ptWindow) const
+{
+    const CPoint ptScroll = GetScrollPosition();
+    const QPointF ptDesk =
+        (ptWindow + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value())) / m_dZoom;
+    return QPoint(static_cast<int>(std::floor(ptDesk.x())) - ptScroll.x,
+                  static_cast<int>(std::floor(ptDesk.y())) - ptScroll.y);
+}
+
+QSize CKalvoCFView::ZoomedSize() const
+{
+    return QSize(static_cast<int>(std::ceil(ViewWidth() * m_dZoom)),
+                 static_cast<int>(std::ceil(kDeskHeight * m_dZoom)));
 }
 
 void CKalvoCFView::InvalidateRect(const CRect& rcWindow, bool)
 {
-    viewport()->update(QRect(rcWindow.left, rcWindow.top, rcWindow.Width(), rcWindow.Height()));
+    if (m_dZoom == 1.0) {
+        viewport()->update(QRect(rcWindow.left, rcWindow.top, rcWindow.Width(), rcWindow.Height()));
+        return;
+    }
+    // Desk units to window pixels, rounded outward with a pixel to spare for
+    // edges that fall between pixels.
+    const CPoint ptScroll = GetScrollPosition();
+    const int xs = horizontalScrollBar()->value();
+    const int ys = verticalScrollBar()->value();
+    const int l = static_cast<int>(std::floor((rcWindow.left + ptScroll.x) * m_dZoom)) - xs - 1;
+    const int t = static_cast<int>(std::floor((rcWindow.top + ptScroll.y) * m_dZoom)) - ys - 1;
+    const int r = static_cast<int>(std::ceil((rcWindow.right + ptScroll.x) * m_dZoom)) - xs + 1;
+    const int b = static_cast<int>(std::ceil((rcWindow.bottom + ptScroll.y) * m_dZoom)) - ys + 1;
+    viewport()->update(QRect(QPoint(l, t), QPoint(r - 1, b - 1)));
 }
 
 CPoint CKalvoCFView::GetCursorClientPos() const
 {
-    const QPoint pt = viewport()->mapFromGlobal(QCursor::pos());
+    const QPoint pt = ToDeskClient(viewport()->mapFromGlobal(QCursor::pos()));
     return CPoint(pt.x(), pt.y());
+}
+
+// ---- zoom ---------------------------------------------------------------------
+
+const QList<int>& CKalvoCFView::ZoomSteps()
+{
+    static const QList<int> steps{100, 125, 150, 200};
+    return steps;
+}
+
+qreal CKalvoCFView::FitFactor() const
+{
+    const QSize sz = maximumViewportSize();
+    return std::min(sz.width() / qreal(ViewWidth()), sz.height() / qreal(kDeskHeight));
+}
+
+void CKalvoCFView::SetZoomPercent(int nPercent)
+{
+    if (nPercent != kZoomFit && !ZoomSteps().contains(nPercent))
+        return;
+    m_nZoomPercent = nPercent;
+    QSettings(QStringLiteral("Kalvo Project"), QStringLiteral("Kalvo CF")).setValue(QStringLiteral("View/Zoom"), nPercent);
+    for (QAction* pAction : m_arrZoomActions)
+        pAction->setChecked(pAction->data().toInt() == nPercent);
+    if (nPercent == kZoomFit) {
+        ApplyZoom(FitFactor());
+    } else {
+        ApplyZoom(nPercent / 100.0);
+        ResizeParentToFit();
+    }
+}
+
+void CKalvoCFView::ZoomStep(int nSteps)
+{
+    // From a fitted factor, the first step goes to the step just past it.
+    const QList<int>& steps = ZoomSteps();
+    const int nNow = static_cast<int>(std::lround(m_dZoom * 100));
+    int i = 0;
+    if (nSteps > 0) {
+        while (i < steps.size() - 1 && steps[i] <= nNow)
+            ++i;
+        i = std::min<int>(steps.size() - 1, i + nSteps - 1);
+    } else {
+        i = steps.size() - 1;
+        while (i > 0 && steps[i] >= nNow)
+            --i;
+        i = std::max(0, i + nSteps + 1);
+    }
+    SetZoomPercent(steps[i]);
+}
+
+void CKalvoCFView::ApplyZoom(qreal dZoom)
+{
+    if (dZoom <= 0)
+        return;
+    m_dZoom = dZoom;
+    UpdateScrollBars();
+    PlaceNameBoxes();
+    viewport()->update();
+}
+
+void CKalvoCFView::PlaceNameBoxes()
+{
+    const int xs = horizontalScrollBar()->value();
+    const int ys = verticalScrollBar()->value();
+    for (auto it = m_mapNameBoxes.cbegin(); it != m_mapNameBoxes.cend(); ++it) {
+        const QRect& rc = it.value().first;
+        const int l = static_cast<int>(std::lround(rc.left() * m_dZoom));
+        const int t = static_cast<int>(std::lround(rc.top() * m_dZoom));
+        const int r = static_cast<int>(std::lround((rc.left() + rc.width()) * m_dZoom));
+        const int b = static_cast<int>(std::lround((rc.top() + rc.height()) * m_dZoom));
+        it.key()->setGeometry(l - xs, t - ys, r - l, b - t);
+        QFont font = it.value().second;
+        if (m_dZoom != 1.0) {
+            if (font.pixelSize() > 0)
+                font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * m_dZoom))));
+            else
+                font.setPointSizeF(font.pointSizeF() * m_dZoom);
+        }
+        it.key()->setFont(font);
+    }
+}
+
+void CKalvoCFView::FillViewMenu(QMenu* pMenu)
+{
+    auto* pGroup = new QActionGroup(pMenu);
+    auto add = [&](const QString& strText, int nPercent) {
+        QAction* pAction = pMenu->addAction(strText);
+        pAction->setCheckable(true);
+        pAction->setData(nPercent);
+        pAction->setChecked(nPercent == m_nZoomPercent);
+        pGroup->addAction(pAction);
+        connect(pAction, &QAction::triggered, this, [this, nPercent] { SetZoomPercent(nPercent); });
+        m_arrZoomActions.append(pAction);
+    };
+    add(tr("ウィンドウに合わせる(&W)"), kZoomFit);
+    add(tr("100%(&1)"), 100);
+    add(tr("125%(&2)"), 125);
+    add(tr("150%(&3)"), 150);
+    add(tr("200%(&4)"), 200);
+    pMenu->addSeparator();
+    QAction* pIn = pMenu->addAction(tr("拡大(&I)"));
+    pIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    connect(pIn, &QAction::triggered, this, [this] { ZoomStep(1); });
+    QAction* pOut = pMenu->addAction(tr("縮小(&O)"));
+    pOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    connect(pOut, &QAction::triggered, this, [this] { ZoomStep(-1); });
+    QAction* pReal = pMenu->addAction(tr("実寸(&R)"));
+    pReal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    connect(pReal, &QAction::triggered, this, [this] { SetZoomPercent(100); });
 }
 
 // ---- show attached ------------------------------------------------------------
@@ -180,12 +333,13 @@ void CKalvoCFView::UpdateScrollBars()
     // A view that holds the whole desk needs no scroll bars, whatever the
     // scroll bars shown so far take from the viewport.
     const QSize szMax = maximumViewportSize();
-    const bool bFits = szMax.width() >= ViewWidth() && szMax.height() >= kDeskHeight;
+    const QSize szDesk = ZoomedSize();
+    const bool bFits = szMax.width() >= szDesk.width() && szMax.height() >= szDesk.height();
     const QSize sz = bFits ? szMax : viewport()->size();
-    horizontalScrollBar()->setRange(0, std::max(0, ViewWidth() - sz.width()));
+    horizontalScrollBar()->setRange(0, std::max(0, szDesk.width() - sz.width()));
     horizontalScrollBar()->setPageStep(sz.width());
     horizontalScrollBar()->setSingleStep(std::max(1, sz.width() / 10));
-    verticalScrollBar()->setRange(0, std::max(0, kDeskHeight - sz.height()));
+    verticalScrollBar()->setRange(0, std::max(0, szDesk.height() - sz.height()));
     verticalScrollBar()->setPageStep(sz.height());
     verticalScrollBar()->setSingleStep(std::max(1, sz.height() / 10));
 }
@@ -199,10 +353,27 @@ void CKalvoCFView::ResizeParentToFit()
         pFrame->layout()->activate();
     // The view without scroll bars is exactly the client area: grow or
     // shrink the frame by what it lacks or has too much.
-    const QSize delta = QSize(ViewWidth(), kDeskHeight) - size();
-    pFrame->resize(pFrame->size() + delta);
+    const QSize delta = (m_nZoomPercent == kZoomFit ? size() : ZoomedSize()) - size();
+    QSize szFrame = pFrame->size() + delta;
+    // A screen that cannot show the desk at this size gets the desk fitted
+    // into what it can show (for this run; the stored choice stays).
+    if (const QScreen* pScreen = pFrame->screen()) {
+        const QSize szDecor = pFrame->frameGeometry().size() - pFrame->size();
+        const QSize szAvail = pScreen->availableGeometry().size() - szDecor;
+        if (m_nZoomPercent != kZoomFit &&
+            (szFrame.width() > szAvail.width() || szFrame.height() > szAvail.height())) {
+            m_nZoomPercent = kZoomFit;
+            for (QAction* pAction : m_arrZoomActions)
+                pAction->setChecked(pAction->data().toInt() == kZoomFit);
+            szFrame = szFrame.boundedTo(szAvail);
+            pFrame->move(pScreen->availableGeometry().topLeft());
+        }
+    }
+    pFrame->resize(szFrame);
     if (pFrame->layout())
         pFrame->layout()->activate();
+    if (m_nZoomPercent == kZoomFit)
+        ApplyZoom(FitFactor());
 }
 
 void CKalvoCFView::OnInitialUpdate()
@@ -248,15 +419,30 @@ void CKalvoCFView::paintEvent(QPaintEvent* pEvent)
     // Only the damaged region is drawn, straight into the window's own
     // off-screen buffer, which reaches the screen as one finished image.
     QPainter painter(viewport());
-    const CPoint ptScroll = GetScrollPosition();
-    const QRect rcDesk(-ptScroll.x, -ptScroll.y, ViewWidth(), kDeskHeight);
+    const QPoint ptScroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRect rcDesk(-ptScroll, ZoomedSize());
     // A window larger than the desk shows the desk colour around it.
     for (const QRect& rc : pEvent->region() - QRegion(rcDesk))
         painter.fillRect(rc, QColor(63, 63, 63));
-    const QRegion rgnDesk = (pEvent->region() & rcDesk).translated(ptScroll.x, ptScroll.y);
-    if (rgnDesk.isEmpty())
+    const QRegion rgnWindow = pEvent->region() & rcDesk;
+    if (rgnWindow.isEmpty())
         return;
-    painter.translate(-ptScroll.x, -ptScroll.y);
+    // The damage in desk units, rounded outward; the window's own clip keeps
+    // the drawing to the damaged pixels.
+    QRegion rgnDesk;
+    for (const QRect& rc : rgnWindow.translated(ptScroll)) {
+        if (m_dZoom == 1.0) {
+            rgnDesk += rc;
+            continue;
+        }
+        const int l = static_cast<int>(std::floor(rc.left() / m_dZoom));
+        const int t = static_cast<int>(std::floor(rc.top() / m_dZoom));
+        const int r = static_cast<int>(std::ceil((rc.left() + rc.width()) / m_dZoom));
+        const int b = static_cast<int>(std::ceil((rc.top() + rc.height()) / m_dZoom));
+        rgnDesk += QRect(l, t, r - l, b - t);
+    }
+    painter.translate(-ptScroll);
+    painter.scale(m_dZoom, m_dZoom);
     CDC dc(&painter);
     dc.SetVisibleRegion(rgnDesk);
     OnDraw(&dc);
@@ -265,7 +451,10 @@ void CKalvoCFView::paintEvent(QPaintEvent* pEvent)
 void CKalvoCFView::resizeEvent(QResizeEvent* pEvent)
 {
     QAbstractScrollArea::resizeEvent(pEvent);
-    UpdateScrollBars();
+    if (m_nZoomPercent == kZoomFit)
+        ApplyZoom(FitFactor());
+    else
+        UpdateScrollBars();
 }
 
 void CKalvoCFView::scrollContentsBy(int dx, int dy)
@@ -281,7 +470,7 @@ void CKalvoCFView::mousePressEvent(QMouseEvent* pEvent)
     if (pEvent->button() != Qt::LeftButton || !m_pConsole)
         return;
     SetCapture();
-    const QPoint pt = pEvent->position().toPoint();
+    const QPoint pt = ToDeskClient(pEvent->position());
     const CMasterSection::EPart nPart = m_pMaster->OnLButtonDown(pt.x(), pt.y());
     if (nPart == CMasterSection::FADE_TIME) {
         m_bCapture = false;
@@ -298,7 +487,7 @@ void CKalvoCFView::mouseReleaseEvent(QMouseEvent* pEvent)
     if (pEvent->button() != Qt::LeftButton || !m_pConsole || !m_bCapture)
         return;
     m_bCapture = false;
-    const QPoint pt = pEvent->position().toPoint();
+    const QPoint pt = ToDeskClient(pEvent->position());
     m_pMaster->OnLButtonUp();
     m_pConsole->OnLButtonUp(keyFlags(pEvent), pt.x(), pt.y());
     m_pControl->SyncFromDesk();
@@ -308,7 +497,7 @@ void CKalvoCFView::mouseDoubleClickEvent(QMouseEvent* pEvent)
 {
     if (pEvent->button() != Qt::LeftButton || !m_pConsole)
         return;
-    const QPoint pt = pEvent->position().toPoint();
+    const QPoint pt = ToDeskClient(pEvent->position());
     // On the master section a double click is a second click.
     const CPoint ptScroll = GetScrollPosition();
     if (m_pMaster->HitTest(pt.x() + ptScroll.x, pt.y() + ptScroll.y) != CMasterSection::NONE) {
@@ -323,7 +512,7 @@ void CKalvoCFView::mouseMoveEvent(QMouseEvent* pEvent)
 {
     if (!m_pConsole)
         return;
-    const QPoint pt = pEvent->position().toPoint();
+    const QPoint pt = ToDeskClient(pEvent->position());
     if (m_pMaster->IsGrabbed()) {
         m_pMaster->OnMouseMove(pt.x(), pt.y());
         return;
@@ -344,7 +533,11 @@ void CKalvoCFView::wheelEvent(QWheelEvent* pEvent)
     pEvent->accept();
     if (nNotches == 0)
         return;
-    const QPoint pt = pEvent->position().toPoint();
+    if (pEvent->modifiers() & Qt::ControlModifier) {
+        ZoomStep(nNotches);
+        return;
+    }
+    const QPoint pt = ToDeskClient(pEvent->position());
     const CPoint ptScroll = GetScrollPosition();
     const int x = pt.x() + ptScroll.x;
     const int y = pt.y() + ptScroll.y;

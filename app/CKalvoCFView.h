@@ -10,7 +10,10 @@
 #include "show/CConsoleHost.h"
 
 #include <QAbstractScrollArea>
+#include <QFont>
+#include <QHash>
 #include <QImage>
+#include <QList>
 
 class CDC;
 class CDeskControl;
@@ -20,6 +23,7 @@ class CKalvoCFDoc;
 class CVudConsole;
 class CMyEdit;
 class QKeyEvent;
+class QMenu;
 class QWidget;
 
 class CKalvoCFView : public QAbstractScrollArea,
@@ -46,6 +50,17 @@ public:
     virtual void OnDraw(CDC* pDC);
     // The desk as one image (device pixels at the given ratio).
     QImage RenderDesk(qreal dpr = 1.0);
+
+    // Zoom: the desk drawn at a factor, or fitted to the window. The choice
+    // is kept for the next start; a screen too small for it opens fitted.
+    static constexpr int kZoomFit = 0;
+    static const QList<int>& ZoomSteps();  // percent, ascending
+    void SetZoomPercent(int nPercent);     // kZoomFit or one of the steps
+    int GetZoomPercent() const { return m_nZoomPercent; }
+    qreal GetZoom() const { return m_dZoom; }
+    void ZoomStep(int nSteps);             // to the next steps up (+) or down (-)
+    // The View menu's entries, made once for the frame's menu.
+    void FillViewMenu(QMenu* pMenu);
 
     virtual bool IsPatchViewOpen();
     void OnNameEdited(CMyEdit* pEdit) override;
@@ -96,6 +111,13 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // Window pixel -> the desk's client coordinates (desk less scroll position).
+    QPoint ToDeskClient(const QPointF& ptWindow) const;
+    // The zoomed desk in window pixels.
+    QSize ZoomedSize() const;
+    void ApplyZoom(qreal dZoom);
+    qreal FitFactor() const;
+    void PlaceNameBoxes();
     void UpdateScrollBars();
     void ResizeParentToFit();
     void RouteKeysOf(QWidget* pWidget);
@@ -110,4 +132,9 @@ private:
     bool m_bCapture = false;
     // Wheel turns of high-resolution wheels, until they make a notch.
     int m_nWheelRest = 0;
+    int m_nZoomPercent = 100;
+    qreal m_dZoom = 1.0;
+    // The name boxes' places and fonts at 100 %, to scale from.
+    QHash<QWidget*, QPair<QRect, QFont>> m_mapNameBoxes;
+    QList<QAction*> m_arrZoomActions;
 };

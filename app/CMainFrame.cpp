@@ -44,6 +44,8 @@ void CMainFrame::SetView(CKalvoCFView* pView)
         });
         m_pStatusLine->SetBlackout(pControl->IsBlackout());
     }
+    m_pViewMenu->clear();
+    pView->FillViewMenu(m_pViewMenu);
     pView->setFocus();
     // A blackout is said in the caption too: the stage may be dark on purpose.
     if (CDeskControl* pControl = pView->GetControl()) {
@@ -101,6 +103,8 @@ void CMainFrame::CreateMenus()
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
     AddCommand(pEdit, tr("貼り付け\tCtrl+V(&P)"), ID_EDIT_PASTE)
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
+
+    m_pViewMenu = pBar->addMenu(tr("表示(&V)"));
 
     QMenu* pTools = pBar->addMenu(tr("ツール(&T)"));
     AddCommand(pTools, tr("パッチ(&P)..."), ID_TOOLS_PATCH);

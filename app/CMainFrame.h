@@ -70,6 +70,7 @@ private:
     QPointer<CKalvoCFView> m_pView;
     QMap<int, QAction*> m_mapCommands;
     QMenu* m_pFileMenu = nullptr;
+    QMenu* m_pViewMenu = nullptr;
     QAction* m_pRecentPlaceholder = nullptr;
     QAction* m_pRecentSeparator = nullptr;
     QList<QAction*> m_arrRecentActions;

@@ -3,6 +3,8 @@
 // pointer moves: user-interface thread CPU per move, the desk's handling and
 // the paint it causes included, for a fader drag and for a lever drag with a
 // row live. Baseline in the same run: one whole-desk render into an image.
+// Then the whole view painted at 150 % and fitted to a 1024 x 768 screen,
+// as ratios to the whole view at 100 %.
 // The program runs itself a second time at device pixel ratio 2.
 #include "app/CKalvoCFView.h"
 #include "console/CVudConsole.h"
@@ -18,6 +20,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -89,6 +93,9 @@ double median(std::vector<double> v)
 int run()
 {
     KalvoInitResources();
+    // The zoom choice goes to a throw-away settings folder.
+    QTemporaryDir home;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
     CLoopbackBus::Instance().SetDeviceCount(1);
     CDrMXRegistry::Instance().SetBackends({std::make_shared<CLoopbackBackend>()});
     DmxRefreshProc(0, 0, 0, 0, 0);
@@ -134,6 +141,31 @@ int run()
                 median(fader), median(fader) / base, median(faderPaints));
     std::printf("  lever drag, row live, per move    %.3f ms  (%.2f x baseline, %.2f paints per move)\n",
                 median(lever), median(lever) / base, median(leverPaints));
+
+    // The whole view painted, at 100 %, at 150 % and fitted into what a
+    // 1024 x 768 screen leaves for it; ratios to 100 %.
+    auto wholePaint = [&](int nPercent, QSize szView) {
+        view.resize(szView);
+        view.SetZoomPercent(nPercent);
+        QApplication::processEvents();
+        std::vector<double> runs;
+        for (int rep = 0; rep < 5; ++rep) {
+            const double t0 = threadCpuMs();
+            for (int i = 0; i < 20; ++i)
+                view.viewport()->repaint();
+            runs.push_back((threadCpuMs() - t0) / 20);
+        }
+        return median(runs);
+    };
+    const QSize szFull(CKalvoCFView::ViewWidth(), CKalvoCFView::kDeskHeight);
+    const double at100 = wholePaint(100, szFull);
+    const double at150 = wholePaint(150, szFull * 3 / 2);
+    const double fitted = wholePaint(CKalvoCFView::kZoomFit, QSize(1024, 700));
+    std::printf("  whole view at 100 %%                %.3f ms\n", at100);
+    std::printf("  whole view at 150 %%                %.3f ms  (%.2f x 100 %%)\n", at150, at150 / at100);
+    std::printf("  whole view fitted to 1024 x 700    %.3f ms  (%.2f x 100 %%, factor %.3f)\n", fitted, fitted / at100,
+                view.GetZoom());
+    view.SetZoomPercent(100);
     std::fflush(stdout);
     return 0;  // the view's destruction shuts the output down
 }

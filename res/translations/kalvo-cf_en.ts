@@ -396,6 +396,38 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
 <context>
     <name>CKalvoCFView</name>
     <message>
+        <source>ウィンドウに合わせる(&amp;W)</source>
+        <translation>Fit to &amp;Window</translation>
+    </message>
+    <message>
+        <source>100%(&amp;1)</source>
+        <translation>&amp;1 100%</translation>
+    </message>
+    <message>
+        <source>125%(&amp;2)</source>
+        <translation>&amp;2 125%</translation>
+    </message>
+    <message>
+        <source>150%(&amp;3)</source>
+        <translation>&amp;3 150%</translation>
+    </message>
+    <message>
+        <source>200%(&amp;4)</source>
+        <translation>&amp;4 200%</translation>
+    </message>
+    <message>
+        <source>拡大(&amp;I)</source>
+        <translation>Zoom &amp;In</translation>
+    </message>
+    <message>
+        <source>縮小(&amp;O)</source>
+        <translation>Zoom &amp;Out</translation>
+    </message>
+    <message>
+        <source>実寸(&amp;R)</source>
+        <translation>&amp;Actual Size</translation>
+    </message>
+    <message>
         <source>フェード時間</source>
         <translation>Fade time</translation>
     </message>
@@ -480,6 +512,10 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
     <message>
         <source>貼り付け	Ctrl+V(&amp;P)</source>
         <translation>&amp;Paste	Ctrl+V</translation>
+    </message>
+    <message>
+        <source>表示(&amp;V)</source>
+        <translation>&amp;View</translation>
     </message>
     <message>
         <source>ツール(&amp;T)</source>

@@ -91,8 +91,8 @@ TEST_F(LanguageApp, EnglishAndJapaneseReachTheProgramsAndQtsTexts)
         const char* caption;
         const char* cancel;  // Qt's own standard button
     } cases[] = {
-        {"en", {"&File", "&Edit", "&Tools", "&Help"}, "Kalvo CF Three-Scene Preset for DoctorMX - Untitled", "Cancel"},
-        {"ja", {"ファイル(&F)", "編集(&E)", "ツール(&T)", "ヘルプ(&H)"}, "Kalvo CF 3段プリセット for DoctorMX - 無題",
+        {"en", {"&File", "&Edit", "&View", "&Tools", "&Help"}, "Kalvo CF Three-Scene Preset for DoctorMX - Untitled", "Cancel"},
+        {"ja", {"ファイル(&F)", "編集(&E)", "表示(&V)", "ツール(&T)", "ヘルプ(&H)"}, "Kalvo CF 3段プリセット for DoctorMX - 無題",
          "キャンセル"},
     };
     for (const Case& k : cases) {

@@ -44,7 +44,10 @@ TEST_F(MainWindow, MenusCarryTheirTextsIdsAndKeys)
     QList<QMenu*> menus;
     for (QAction* pAction : Frame()->menuBar()->actions())
         menus.append(pAction->menu());
-    ASSERT_EQ(menus.size(), 4);
+    ASSERT_EQ(menus.size(), 5);
+    // The View menu's zoom entries are the view's own (ViewZoomTest).
+    EXPECT_EQ(menus[2]->title(), QStringLiteral("表示(&V)"));
+    menus.removeAt(2);
     EXPECT_EQ(menus[0]->title(), QStringLiteral("ファイル(&F)"));
     EXPECT_EQ(menuTexts(menus[0]), (QStringList{
                                        QStringLiteral("開く...\tCtrl+O(&O)=57601"),

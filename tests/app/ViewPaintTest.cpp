@@ -19,20 +19,33 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 
 namespace {
 
-class ViewPaint : public ::testing::Test
+class ViewPaint : public ::testing::TestWithParam<int>
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        s_pHome = new QTemporaryDir;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, s_pHome->path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_pHome;
+        s_pHome = nullptr;
+    }
     void SetUp() override
     {
         KalvoInitResources();
         DmxResetRefresh();
         m_pView = std::make_unique<CKalvoCFView>(&m_doc);
+        m_pView->SetZoomPercent(GetParam());
         // Smaller than the desk, so it scrolls.
         m_pView->resize(700, 450);
         m_pView->show();
@@ -49,7 +62,16 @@ protected:
 
     CVudConsole& C() { return *m_pView->GetConsole(); }
     QWidget* Vp() { return m_pView->viewport(); }
-    QPoint Centre(const CRect& rc) { return QPoint(rc.CenterPoint().x, rc.CenterPoint().y); }
+    // A desk client point (desk less the view's scroll position) in window
+    // pixels, at the view's zoom.
+    QPoint Centre(const CRect& rc)
+    {
+        const CPoint pt = m_pView->GetScrollPosition();
+        const qreal z = m_pView->GetZoom();
+        const QPoint ptScroll(m_pView->horizontalScrollBar()->value(), m_pView->verticalScrollBar()->value());
+        return QPoint(qRound((rc.CenterPoint().x + pt.x) * z + 0.4), qRound((rc.CenterPoint().y + pt.y) * z + 0.4)) -
+               ptScroll;
+    }
     QPoint Knob(CFader* pFader)
     {
         CRect rc;
@@ -78,15 +100,17 @@ protected:
         QTest::mouseRelease(Vp(), Qt::LeftButton, Qt::NoModifier, ptTo);
         Settle();
     }
-    // What the window holds now, in device pixels.
+    // What the window holds of the desk area now, in device pixels.
     QImage Shown()
     {
+        const qreal dpr = Vp()->devicePixelRatioF();
+        const QRect rcVp(Vp()->mapTo(m_pView.get(), QPoint()) * dpr, Vp()->size() * dpr);
         Settle();
         // The window's buffer itself: a grab would paint the widget afresh.
         QPaintDevice* pDevice = m_pView->backingStore()->paintDevice();
         if (!pDevice || pDevice->devType() != QInternal::Image)
             return QImage();
-        return static_cast<QImage*>(pDevice)->convertToFormat(QImage::Format_RGB32);
+        return static_cast<QImage*>(pDevice)->copy(rcVp).convertToFormat(QImage::Format_RGB32);
     }
     // The window after it has painted itself whole must hold the same pixels,
     // and its desk part must be the desk rendered whole at the scroll position.
@@ -99,16 +123,15 @@ protected:
         ASSERT_FALSE(imgShown.isNull());
         EXPECT_TRUE(imgShown == imgFull) << "first differing pixel " << FirstDifference(imgShown, imgFull);
 
-        // At a fractional ratio a scroll position falls between device
+        // At a fractional ratio or zoom a scroll position falls between device
         // pixels, where a whole-desk image cannot be cut to match.
         const qreal dpr = Vp()->devicePixelRatioF();
-        if (dpr != std::floor(dpr))
+        if (dpr != std::floor(dpr) || m_pView->GetZoom() != 1.0)
             return;
         const CPoint pt = m_pView->GetScrollPosition();
         const QImage imgDesk = m_pView->RenderDesk(dpr).convertToFormat(QImage::Format_RGB32);
-        const QRect rcVp(Vp()->mapTo(m_pView.get(), QPoint()) * dpr, Vp()->size() * dpr);
-        const QImage imgPart = imgDesk.copy(QRect(QPoint(pt.x, pt.y) * dpr, rcVp.size()));
-        const QImage imgWindowPart = imgFull.copy(rcVp);
+        const QImage imgPart = imgDesk.copy(QRect(QPoint(pt.x, pt.y) * dpr, imgFull.size()));
+        const QImage imgWindowPart = imgFull;
         EXPECT_TRUE(imgPart == imgWindowPart) << "first differing pixel " << FirstDifference(imgPart, imgWindowPart);
     }
     static std::string FirstDifference(const QImage& a, const QImage& b)
@@ -122,17 +145,21 @@ protected:
         return "none";
     }
 
+    static inline QTemporaryDir* s_pHome = nullptr;
     CKalvoCFDoc m_doc;
     std::unique_ptr<CKalvoCFView> m_pView;
 };
 
 }  // namespace
 
-TEST_F(ViewPaint, WhatTheWindowShowsEqualsAFullRepaint)
+TEST_P(ViewPaint, WhatTheWindowShowsEqualsAFullRepaint)
 {
+    SCOPED_TRACE(GetParam());
     // A sweep across row 1 and a single fader of row 3.
     Drag(Knob(C().m_aFaders[0]), Knob(C().m_aFaders[4]) - QPoint(0, 40));
+    const BYTE nBefore = C().m_aFaders[50]->GetLevel();
     Drag(Knob(C().m_aFaders[50]), Knob(C().m_aFaders[50]) + QPoint(0, 70));
+    ASSERT_LT(C().m_aFaders[50]->GetLevel(), nBefore);  // the pointer reached the knob
     ExpectFullRepaintEquals("fader drags");
 
     // Holding a row lamp shows the row's values over the knobs.
@@ -161,3 +188,6 @@ TEST_F(ViewPaint, WhatTheWindowShowsEqualsAFullRepaint)
     Drag(Knob(C().m_aFaders[10]), Knob(C().m_aFaders[10]) - QPoint(0, 200));
     ExpectFullRepaintEquals("dragged after scrolling back");
 }
+
+// At 100 % (as always) and zoomed by a factor that puts edges between pixels.
+INSTANTIATE_TEST_SUITE_P(Zoom, ViewPaint, ::testing::Values(100, 150));

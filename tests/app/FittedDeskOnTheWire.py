@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""The desk fitted to a 1024 x 768 screen, played by real X input and
+watched on the wire.
+
+Runs inside a virtual X display of 1024 x 768 (xvfb.sh -s). The desk is too
+wide for that screen at 100 %, so it must open fitted: the whole window on
+the screen, the desk drawn smaller. Then, by pointer at the fitted positions:
+a sweep across row 1 raises channels 1-6 together, a row button puts row 1 on
+lever A, and lever drags bring the row up to full and back to half; Art-Net
+on a loopback address shows each step.
+Usage: FittedDeskOnTheWire.py PATH/TO/kalvo-cf OUTPUT_DIR
+"""
+import os
+import re
+import select
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+PROGRAM, OUT = sys.argv[1], sys.argv[2]
+HOST = "127.0.0.24"
+DESK_W, DESK_H = 1330, 664  # the desk with its master section, at 100 %
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *[str(a) for a in args]], check=True)
+
+
+class Receiver:
+    """Art-Net DMX packets to HOST:6454; settle() gives the latest frame."""
+
+    def __init__(self):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.sock.bind((HOST, 6454))
+        self.frame = bytes(513)
+
+    def settle(self, seconds=0.3):
+        end = time.monotonic() + seconds
+        while (left := end - time.monotonic()) > 0:
+            r, _, _ = select.select([self.sock], [], [], left)
+            if not r:
+                continue
+            data, _ = self.sock.recvfrom(2000)
+            if len(data) < 18 or data[:8] != b"Art-Net\x00" or struct.unpack("<H", data[8:10])[0] != 0x5000:
+                continue
+            n = struct.unpack(">H", data[16:18])[0]
+            frame = bytearray(513)
+            frame[1:1 + n] = data[18:18 + n]
+            self.frame = bytes(frame)
+        return self.frame
+
+
+def show_file(path):
+    """Channels 1-7 patched to dimmers 1-7, every level 0."""
+    patch = [0] * 512
+    for c in range(1, 8):
+        patch[c - 1] = c
+    data = b"".join(struct.pack("<i", c) for c in patch)
+    data += b"\xff\xfe\xff\x00" * 24
+    data += bytes(72)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def main():
+    work = tempfile.mkdtemp()
+    env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=work + "/config", XDG_DATA_HOME=work + "/share")
+    env.pop("QT_QPA_PLATFORM", None)
+    show = os.path.join(work, "fitted.kalvo")
+    show_file(show)
+    proc = subprocess.Popen([PROGRAM, "--dmx", "artnet://%s/0" % HOST, show], env=env)
+    time.sleep(0.5)
+    rx = Receiver()
+    try:
+        run(rx, proc)
+    finally:
+        proc.terminate()
+        proc.wait(10)
+    if failures:
+        print("%d failed" % len(failures))
+        sys.exit(1)
+
+
+def run(rx, proc):
+    wid = None
+    for _ in range(100):
+        r = subprocess.run(["xdotool", "search", "--name", "^Kalvo CF .*fitted"], capture_output=True, text=True)
+        if r.stdout.strip():
+            wid = r.stdout.split()[0]
+            break
+        if proc.poll() is not None:
+            sys.exit("the program ended before its window appeared")
+        time.sleep(0.2)
+    if not wid:
+        sys.exit("no window")
+    time.sleep(1)
+    geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], capture_output=True, text=True).stdout
+    wx, wy, ww, wh = (int(re.search(k + r"=(\d+)", geo).group(1)) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    check(wx >= 0 and wy >= 0 and wx + ww <= 1024 and wy + wh <= 768,
+          "the window lies on the 1024 x 768 screen (%d,%d %dx%d)" % (wx, wy, ww, wh))
+    shot = os.path.join(OUT, "fitted-start.png")
+    subprocess.run(["import", "-window", "root", shot], check=True)
+    column = subprocess.run(["convert", shot, "-crop", "1x120+%d+%d" % (wx + 2, wy), "-depth", "8", "txt:-"],
+                            capture_output=True, text=True).stdout
+    top = None
+    for line in column.splitlines():
+        m = re.match(r"0,(\d+): \((\d+),(\d+),(\d+)", line)
+        if m and m.group(2, 3, 4) == ("63", "63", "63"):
+            top = int(m.group(1))
+            break
+    if top is None:
+        sys.exit("desk not found in the screenshot")
+    ox, oy = wx, wy + top
+    zoom = min(ww / DESK_W, (wh - top) / DESK_H)
+    check(zoom < 1, "the desk is drawn fitted (factor %.3f)" % zoom)
+
+    def at(x, y):  # desk point to screen
+        xdo("mousemove", ox + int(x * zoom + 0.5), oy + int(y * zoom + 0.5))
+
+    def drag(points):
+        at(*points[0])
+        xdo("mousedown", 1)
+        for p in points[1:]:
+            time.sleep(0.03)
+            at(*p)
+        time.sleep(0.03)
+        xdo("mouseup", 1)
+
+    xdo("windowfocus", "--sync", wid)
+    # Sweep: along row 1's knobs from channel 1 to 6, then up to mid travel.
+    drag([(60, 546)] + [(x, 546) for x in range(70, 270, 10)] + [(262, 475)])
+    frame = rx.settle()
+    check(all(frame[d] == 0 for d in range(1, 8)), "row 1 not on a lever: nothing on the wire yet")
+    # Row button 1 of lever A, then lever A all the way up.
+    at(1094, 158)
+    xdo("click", 1)
+    drag([(1093, 544), (1093, 450), (1093, 350), (1093, 280)])
+    frame = rx.settle()
+    swept = [frame[d] for d in range(1, 7)]
+    check(len(set(swept)) == 1 and 118 <= swept[0] <= 137 and frame[7] == 0,
+          "sweep and lever at full: channels 1-6 at mid level together, 7 dark %s %d" % (swept, frame[7]))
+    full = swept[0]
+    # Lever A back to half its travel.
+    drag([(1093, 294), (1093, 350), (1093, 419)])
+    frame = rx.settle()
+    half = [frame[d] for d in range(1, 7)]
+    check(len(set(half)) == 1 and abs(half[0] - full // 2) <= 4,
+          "lever at half: channels 1-6 at half of %d %s" % (full, half))
+    subprocess.run(["import", "-window", "root", os.path.join(OUT, "fitted-played.png")], check=True)
+
+
+if __name__ == "__main__":
+    main()
