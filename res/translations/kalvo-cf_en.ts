@@ -869,6 +869,22 @@ Click a row&apos;s number lamp ([1], [2] or [3] at either end of the row, red or
         <source>DMX出力: %1</source>
         <translation>DMX output: %1</translation>
     </message>
+    <message>
+        <source>OSC 受信中 (購読 %1)</source>
+        <translation>OSC receiving (%1 subscribed)</translation>
+    </message>
+    <message>
+        <source>OSC: %1 で受信中、購読しているクライアント %2、無視したメッセージ %3</source>
+        <translation>OSC: receiving on %1, %2 subscribed clients, %3 ignored messages</translation>
+    </message>
+    <message>
+        <source>MIDI %1/%2</source>
+        <translation>MIDI %1/%2</translation>
+    </message>
+    <message>
+        <source>MIDI: 設定された機器 %1 のうち %2 を開いています</source>
+        <translation>MIDI: %2 of %1 configured devices open</translation>
+    </message>
 </context>
 <context>
     <name>CToolFrame</name>
