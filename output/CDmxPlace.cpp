@@ -44,18 +44,30 @@ bool CDmxPlace::Transfer(CDoctorMX& device, qint64 nNowMs)
     // A failed read leaves the input frame as it was.
     SetInput(device.ReadFrame() != 0);
     if (device.WriteFrame()) {
-        m_nFailCount = 0;
-        // Only this thread writes it: a plain store, no locked add.
-        m_nFramesSent.store(m_nFramesSent.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        m_nLastSuccessMs.store(nNowMs, std::memory_order_relaxed);
-        if (m_stateSeen != CDmxDeviceStatus::State::Live)
-            SetState(CDmxDeviceStatus::State::Live, DrMXProblem::None);
+        CountSent(nNowMs);
         return true;
     }
     const DrMXProblem problem = device.Problem();
     if (m_stateSeen != CDmxDeviceStatus::State::Failing || problem != m_problemSeen)
         SetState(CDmxDeviceStatus::State::Failing, problem);
     return ++m_nFailCount < DropAfterFailures;
+}
+
+void CDmxPlace::Send(CDoctorMX& device, qint64 nNowMs)
+{
+    if (device.WriteFrame())
+        CountSent(nNowMs);
+}
+
+void CDmxPlace::CountSent(qint64 nNowMs)
+{
+    m_nFailCount = 0;
+    // One writer at a time (the tick or a send between ticks, never both):
+    // a plain store, no locked add.
+    m_nFramesSent.store(m_nFramesSent.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    m_nLastSuccessMs.store(nNowMs, std::memory_order_relaxed);
+    if (m_stateSeen != CDmxDeviceStatus::State::Live)
+        SetState(CDmxDeviceStatus::State::Live, DrMXProblem::None);
 }
 
 void CDmxPlace::Forget()

@@ -3,8 +3,10 @@
 // (place nIndex of its backend's list), the open record when there is one,
 // its own run of failed writes, and what the operator is told about it.
 //
-// Threads: the refresh thread does everything but Status(), which the
+// Threads: the refresh does everything but Status(), which the
 // user-interface thread may call at any time; it never waits for a transfer.
+// "The refresh" is the tick, or a send between ticks while it holds the busy
+// flag: never both at once.
 #include "drmx/CDrMXBackend.h"
 #include "output/CDmxDeviceStatus.h"
 #include "output/CDmxLookup.h"
@@ -36,6 +38,9 @@ public:
     // One read and one write of the open record. False when this write was
     // the one that drops the device (the caller closes and forgets it).
     bool Transfer(CDoctorMX& device, qint64 nNowMs);
+    // A write alone, between ticks, with the tick kept out. A failure is left
+    // for the tick's own write to count.
+    void Send(CDoctorMX& device, qint64 nNowMs);
     // The device was dropped (or closed on request): look for it again.
     void Forget();
     // Ends a look in progress (the place is going away).
@@ -51,6 +56,7 @@ public:
 private:
     void SetState(CDmxDeviceStatus::State state, DrMXProblem problem);
     void SetInput(bool bArrives);
+    void CountSent(qint64 nNowMs);
 
     std::shared_ptr<CDrMXBackend> m_backend;
     int m_nIndex;

@@ -2,6 +2,7 @@
 
 #include "drmx/CDrMXRegistry.h"
 #include "drmx/DrMXLib.h"
+#include "output/CRefreshWaker.h"
 #include "output/DoctorMXList.h"
 #include "platform/MMTimer.h"
 
@@ -16,6 +17,10 @@ using PlaceKey = std::pair<std::shared_ptr<CDrMXBackend>, int>;
 
 // The backends the places were laid out for (refresh thread only).
 std::vector<std::shared_ptr<CDrMXBackend>> g_arrLaidOut;
+
+// A wake that found a tick running: the tick sends once more when it ends,
+// in case the change came after its own write.
+std::atomic<bool> g_bWakeRefused{false};
 
 bool tryEnterBusy()
 {
@@ -143,6 +148,35 @@ void serveAll()
     }
 }
 
+// One write to every open device, between ticks. The busy flag keeps it
+// apart from the tick, which is the only other user of the lists without the
+// lock; the devices pace themselves (a network device defers a frame that
+// comes too soon after its last one).
+void sendChanges()
+{
+    while (!tryEnterBusy()) {
+        g_bWakeRefused.store(true, std::memory_order_release);
+        // The tick may have ended between the two lines above, too late to
+        // see the flag: whoever takes it back sends.
+        if (g_nRefreshBusy.load(std::memory_order_acquire) != 0
+            || !g_bWakeRefused.exchange(false, std::memory_order_acq_rel))
+            return;
+    }
+    const qint64 nNowMs = DmxNowMs();
+    for (size_t k = 0; k < g_arrPlaces.size(); ++k) {
+        CDoctorMX* p = g_arrDoctorMX[static_cast<INT_PTR>(k)];
+        if (g_arrPlaces[k] && p)
+            g_arrPlaces[k]->Send(*p, nNowMs);
+    }
+    g_nRefreshBusy.store(0, std::memory_order_release);
+}
+
+CRefreshWaker& waker()
+{
+    static CRefreshWaker s_waker(sendChanges);
+    return s_waker;
+}
+
 }  // namespace
 
 void DmxRefreshProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
@@ -158,11 +192,25 @@ void DmxRefreshProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
     // No pause after the tick: it would hold the timer's thread, and a stall
     // in it would make the next deadline late or skipped.
     g_nRefreshBusy.store(0, std::memory_order_release);
+    if (g_bWakeRefused.exchange(false, std::memory_order_acq_rel))
+        DmxWakeRefresh();
 }
 
-UINT DmxStartRefresh()
+UINT DmxStartRefresh(bool bWakeOnChange)
 {
+    if (bWakeOnChange && !DmxStartWaker())
+        return 0;
     return timeSetEvent(20, 1, DmxRefreshProc, 0, TIME_PERIODIC);
+}
+
+bool DmxStartWaker()
+{
+    return waker().Start();
+}
+
+void DmxWakeRefresh()
+{
+    waker().Wake();
 }
 
 void DmxShutdown(UINT& nTimerID, const std::function<void()>& deleteDesk)
@@ -176,6 +224,9 @@ void DmxShutdown(UINT& nTimerID, const std::function<void()>& deleteDesk)
         timeKillEvent(nTimerID);
         nTimerID = 0;
     }
+    // Joined before the devices close: no write between ticks outlives them.
+    waker().Stop();
+    g_bWakeRefused.store(false);
     removePlacesFrom(0);
     g_arrLaidOut.clear();
 }

@@ -1,6 +1,7 @@
 #include "output/DoctorMXList.h"
 
 #include "output/DmxMaster.h"
+#include "output/DmxRefresh.h"
 
 #include <cstring>
 
@@ -13,16 +14,19 @@ namespace {
 std::atomic<BYTE> g_byLevels[DMX_RECORDED_ADDRESSES + 1];
 std::atomic<bool> g_bDropRequested{false};
 
-// Caller holds g_mtxDoctorMX.
-void writeSlotLocked(int nAddress, BYTE b)
+// Caller holds g_mtxDoctorMX. True when an open device's slot changed.
+bool writeSlotLocked(int nAddress, BYTE b)
 {
     if (nAddress >= 1 && nAddress <= DMX_RECORDED_ADDRESSES)
         g_byLevels[nAddress].store(b, std::memory_order_relaxed);
     int k = 0;
     int slot = 0;
     DmxAddressToSlot(nAddress, k, slot);
-    if (slot >= 1 && k < g_arrDoctorMX.GetSize() && g_arrDoctorMX[k])
-        g_arrDoctorMX[k]->m_byOutFrame[slot].store(DmxOutputLevel(b), std::memory_order_relaxed);
+    if (slot < 1 || k >= g_arrDoctorMX.GetSize() || !g_arrDoctorMX[k])
+        return false;
+    // Only the writers change a slot, and they hold the lock: a relaxed read is exact.
+    return g_arrDoctorMX[k]->m_byOutFrame[slot].exchange(DmxOutputLevel(b), std::memory_order_relaxed)
+        != DmxOutputLevel(b);
 }
 }  // namespace
 
@@ -37,25 +41,45 @@ void DmxAddressToSlot(int nAddress, int& k, int& slot)
     slot = nAddress - 512 * k;
 }
 
+// A frame that changed goes out now rather than on the next tick; an
+// unchanged one wakes nothing, so it cannot take a paced device's next slot.
 void DmxWriteSlots(const CArray<int>& arrAddresses, BYTE b)
 {
-    std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
-    for (int a : arrAddresses)
-        writeSlotLocked(a, b);
+    bool bChanged = false;
+    {
+        std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
+        for (int a : arrAddresses)
+            bChanged = writeSlotLocked(a, b) || bChanged;
+    }
+    if (bChanged)
+        DmxWakeRefresh();
 }
 
 void DmxWriteSlot(int nAddress, BYTE b)
 {
-    std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
-    writeSlotLocked(nAddress, b);
+    bool bChanged = false;
+    {
+        std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
+        bChanged = writeSlotLocked(nAddress, b);
+    }
+    if (bChanged)
+        DmxWakeRefresh();
 }
 
 void DmxRewriteAllSlots()
 {
-    std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
-    for (INT_PTR k = 0; k < g_arrDoctorMX.GetSize(); ++k)
-        if (g_arrDoctorMX[k])
-            g_arrDoctorMX[k]->LoadFrameFromLevels(static_cast<int>(k));
+    bool bAny = false;
+    {
+        std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
+        for (INT_PTR k = 0; k < g_arrDoctorMX.GetSize(); ++k) {
+            if (g_arrDoctorMX[k]) {
+                g_arrDoctorMX[k]->LoadFrameFromLevels(static_cast<int>(k));
+                bAny = true;
+            }
+        }
+    }
+    if (bAny)
+        DmxWakeRefresh();
 }
 
 BYTE DmxRecordedLevel(int nAddress)
