@@ -129,8 +129,12 @@ import -window root "$out/osc-desk.png"
 # The pointer: lever B's row 2 button (desk 1136,116), a drag of row 1
 # channel 2's knob up from the bottom of its travel (desk 100,547).
 read -r wx wy < <(xdotool getwindowgeometry "$win" | awk '/Position/ {split($2, p, ","); print p[1], p[2]}')
-height=$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {split($2, g, "x"); print g[2]}')
-menu=$(( height - 664 ))
+# The desk starts below the menu bar, at the first row of the desk's grey
+# (the status line below it makes the window taller than menu + desk).
+import -window root "$work/top.png"
+convert "$work/top.png" -crop "1x120+$((wx + 2))+$wy" -depth 8 txt:"$work/top.txt"
+menu=$(awk -F'[,:]' '/\(63,63,63/ {print $2; exit}' "$work/top.txt")
+[ -n "$menu" ] || { echo "desk not found in the screenshot"; exit 1; }
 xdotool mousemove $((wx + 1136)) $((wy + menu + 116)) click 1
 expect_heard ' /kalvo/lever/b/row i 2'
 expect_slot 1 0 "row 2 by the pointer"
