@@ -9,6 +9,7 @@
 //     process: the fade's end error against that thread's own lateness, and
 //     the steps per second.
 #include "bench/BenchConsoleView.h"
+#include "bench/BenchFigures.h"
 #include "console/CVudConsole.h"
 #include "control/CDeskControl.h"
 #include "drmx/CDrMXRegistry.h"
@@ -35,18 +36,6 @@
 
 namespace {
 using clock_type = std::chrono::steady_clock;
-
-struct Figures
-{
-    double median, p99, max;
-};
-Figures figures(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    if (v.empty())
-        return {0, 0, 0};
-    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)], v.back()};
-}
 
 template <class F>
 std::vector<double> timeEach(int n, F f)

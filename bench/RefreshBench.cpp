@@ -7,6 +7,7 @@
 // KALVO_REFRESH_HOGS=N the run has N busy-looping neighbour processes, started
 // and ended here. Then COutChan::SetLevel with 512 dimmers patched to one
 // channel, as a Google Benchmark.
+#include "bench/BenchFigures.h"
 #include "drmx/CDrMXRegistry.h"
 #include "drmx/CLoopbackBackend.h"
 #include "drmx/CLoopbackBus.h"
@@ -50,18 +51,6 @@ void timedTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
     g_served.push_back(due);
     g_timerLate.push_back(std::chrono::duration<double, std::milli>(now - due).count());
     g_tickUs.push_back(std::chrono::duration<double, std::micro>(end - now).count());
-}
-
-struct Figures
-{
-    double median, p99, max;
-};
-Figures figures(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    if (v.empty())
-        return {0, 0, 0};
-    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)], v.back()};
 }
 
 long lateByAPeriod(const std::vector<double>& late)

@@ -11,13 +11,13 @@
 <context>
     <name>CCommandLine</name>
     <message>
-        <source>使い方: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--midi DEVICE ...] [--] [SHOW.kalvo]
+        <source>使い方: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--midi DEVICE ...] [--lang ja|en] [--] [SHOW.kalvo]
 
   --help, -h     この説明を表示して終了します
   --version      バージョンを表示して終了します
   --             これより後はすべてファイル名です (&quot;-&quot; で始まる名前も)
 </source>
-        <translation>Usage: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--midi DEVICE ...] [--] [SHOW.kalvo]
+        <translation>Usage: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--midi DEVICE ...] [--lang ja|en] [--] [SHOW.kalvo]
 
   --help, -h     print this help and end
   --version      print the version and end
