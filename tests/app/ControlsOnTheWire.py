@@ -16,7 +16,6 @@ machine that handles the X events late only makes it slower. Times
 Usage: ControlsOnTheWire.py PATH/TO/kalvo-cf OUTPUT_DIR
 """
 import os
-import re
 import select
 import socket
 import struct
@@ -24,6 +23,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from desk_window import desk_origin, find_window, start_desk, xdo  # noqa: E402
 
 PROGRAM, OUT = sys.argv[1], sys.argv[2]
 HOST = "127.0.0.23"
@@ -104,17 +106,11 @@ class Receiver:
         return [(a, f) for a, f in self.frames if a >= t]
 
 
-def xdo(*args):
-    subprocess.run(["xdotool", *[str(a) for a in args]], check=True)
-
-
 def main():
     work = tempfile.mkdtemp()
-    env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=work + "/config", XDG_DATA_HOME=work + "/share")
-    env.pop("QT_QPA_PLATFORM", None)
     show = os.path.join(work, "wire.kalvo")
     show_file(show)
-    proc = subprocess.Popen([PROGRAM, "--dmx", "artnet://%s/0" % HOST, show], env=env)
+    proc, _ = start_desk(PROGRAM, ["--dmx", "artnet://%s/0" % HOST, show])
     # Bound after the program has its own Art-Net port: the more specific
     # address takes what is sent to it.
     time.sleep(0.5)
@@ -130,34 +126,8 @@ def main():
 
 
 def run(rx, proc):
-    wid = None
-    for _ in range(100):
-        r = subprocess.run(["xdotool", "search", "--name", "^Kalvo CF .*wire"], capture_output=True, text=True)
-        if r.stdout.strip():
-            wid = r.stdout.split()[0]
-            break
-        if proc.poll() is not None:
-            sys.exit("the program ended before its window appeared")
-        time.sleep(0.2)
-    if not wid:
-        sys.exit("no window")
-    time.sleep(1)
-    geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], capture_output=True, text=True).stdout
-    wx = int(re.search(r"X=(\d+)", geo).group(1))
-    wy = int(re.search(r"Y=(\d+)", geo).group(1))
-    # The desk starts below the menu bar: the first row of the desk's grey.
-    shot = os.path.join(OUT, "controls-start.png")
-    subprocess.run(["import", "-window", "root", shot], check=True)
-    column = subprocess.run(["convert", shot, "-crop", "1x120+%d+%d" % (wx + 2, wy), "-depth", "8", "txt:-"],
-                            capture_output=True, text=True).stdout
-    top = None
-    for line in column.splitlines():
-        m = re.match(r"0,(\d+): \((\d+),(\d+),(\d+)", line)
-        if m and m.group(2, 3, 4) == ("63", "63", "63"):
-            top = int(m.group(1))
-            break
-    if top is None:
-        sys.exit("desk not found in the screenshot")
+    wid = find_window("^Kalvo CF .*wire", proc)
+    wx, wy, _, _, top = desk_origin(wid, os.path.join(OUT, "controls-start.png"))
     ox, oy = wx, wy + top
 
     def at(x, y):  # desk point to screen

@@ -11,7 +11,6 @@ on a loopback address shows each step.
 Usage: FittedDeskOnTheWire.py PATH/TO/kalvo-cf OUTPUT_DIR
 """
 import os
-import re
 import select
 import socket
 import struct
@@ -19,6 +18,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from desk_window import desk_origin, find_window, start_desk, xdo  # noqa: E402
 
 PROGRAM, OUT = sys.argv[1], sys.argv[2]
 HOST = "127.0.0.24"
@@ -30,10 +32,6 @@ def check(ok, what):
     print(("ok   " if ok else "FAIL ") + what, flush=True)
     if not ok:
         failures.append(what)
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *[str(a) for a in args]], check=True)
 
 
 class Receiver:
@@ -75,11 +73,9 @@ def show_file(path):
 
 def main():
     work = tempfile.mkdtemp()
-    env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=work + "/config", XDG_DATA_HOME=work + "/share")
-    env.pop("QT_QPA_PLATFORM", None)
     show = os.path.join(work, "fitted.kalvo")
     show_file(show)
-    proc = subprocess.Popen([PROGRAM, "--dmx", "artnet://%s/0" % HOST, show], env=env)
+    proc, _ = start_desk(PROGRAM, ["--dmx", "artnet://%s/0" % HOST, show])
     time.sleep(0.5)
     rx = Receiver()
     try:
@@ -93,34 +89,10 @@ def main():
 
 
 def run(rx, proc):
-    wid = None
-    for _ in range(100):
-        r = subprocess.run(["xdotool", "search", "--name", "^Kalvo CF .*fitted"], capture_output=True, text=True)
-        if r.stdout.strip():
-            wid = r.stdout.split()[0]
-            break
-        if proc.poll() is not None:
-            sys.exit("the program ended before its window appeared")
-        time.sleep(0.2)
-    if not wid:
-        sys.exit("no window")
-    time.sleep(1)
-    geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], capture_output=True, text=True).stdout
-    wx, wy, ww, wh = (int(re.search(k + r"=(\d+)", geo).group(1)) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    wid = find_window("^Kalvo CF .*fitted", proc)
+    wx, wy, ww, wh, top = desk_origin(wid, os.path.join(OUT, "fitted-start.png"))
     check(wx >= 0 and wy >= 0 and wx + ww <= 1024 and wy + wh <= 768,
           "the window lies on the 1024 x 768 screen (%d,%d %dx%d)" % (wx, wy, ww, wh))
-    shot = os.path.join(OUT, "fitted-start.png")
-    subprocess.run(["import", "-window", "root", shot], check=True)
-    column = subprocess.run(["convert", shot, "-crop", "1x120+%d+%d" % (wx + 2, wy), "-depth", "8", "txt:-"],
-                            capture_output=True, text=True).stdout
-    top = None
-    for line in column.splitlines():
-        m = re.match(r"0,(\d+): \((\d+),(\d+),(\d+)", line)
-        if m and m.group(2, 3, 4) == ("63", "63", "63"):
-            top = int(m.group(1))
-            break
-    if top is None:
-        sys.exit("desk not found in the screenshot")
     ox, oy = wx, wy + top
     zoom = min(ww / DESK_W, (wh - top) / DESK_H)
     check(zoom < 1, "the desk is drawn fitted (factor %.3f)" % zoom)
