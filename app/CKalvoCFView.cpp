@@ -10,6 +10,7 @@
 #include "output/CPatchView.h"
 #include "output/DmxRefresh.h"
 #include "platform/CDC.h"
+#include "platform/CViewScale.h"
 #include "show/CKalvoCFDoc.h"
 
 #include <QCursor>
@@ -188,26 +189,16 @@ QPoint CKalvoCFView::ToDeskClient(const QPointF& ptWindow) const
 
 QSize CKalvoCFView::ZoomedSize() const
 {
-    return QSize(static_cast<int>(std::ceil(ViewWidth() * m_dZoom)),
-                 static_cast<int>(std::ceil(kDeskHeight * m_dZoom)));
+    return CViewScale(m_dZoom).ToWindow(QSize(ViewWidth(), kDeskHeight));
 }
 
 void CKalvoCFView::InvalidateRect(const CRect& rcWindow, bool)
 {
-    if (m_dZoom == 1.0) {
-        viewport()->update(QRect(rcWindow.left, rcWindow.top, rcWindow.Width(), rcWindow.Height()));
-        return;
-    }
-    // Desk units to window pixels, rounded outward with a pixel to spare for
-    // edges that fall between pixels.
+    // Desk units to window pixels, rounded outward.
     const CPoint ptScroll = GetScrollPosition();
-    const int xs = horizontalScrollBar()->value();
-    const int ys = verticalScrollBar()->value();
-    const int l = static_cast<int>(std::floor((rcWindow.left + ptScroll.x) * m_dZoom)) - xs - 1;
-    const int t = static_cast<int>(std::floor((rcWindow.top + ptScroll.y) * m_dZoom)) - ys - 1;
-    const int r = static_cast<int>(std::ceil((rcWindow.right + ptScroll.x) * m_dZoom)) - xs + 1;
-    const int b = static_cast<int>(std::ceil((rcWindow.bottom + ptScroll.y) * m_dZoom)) - ys + 1;
-    viewport()->update(QRect(QPoint(l, t), QPoint(r - 1, b - 1)));
+    const QRect rcDesk(rcWindow.left + ptScroll.x, rcWindow.top + ptScroll.y, rcWindow.Width(), rcWindow.Height());
+    const QPoint ptScrollPx(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    viewport()->update(CViewScale(m_dZoom).ToWindowOutward(rcDesk).translated(-ptScrollPx));
 }
 
 CPoint CKalvoCFView::GetCursorClientPos() const
@@ -226,8 +217,7 @@ const QList<int>& CKalvoCFView::ZoomSteps()
 
 qreal CKalvoCFView::FitFactor() const
 {
-    const QSize sz = maximumViewportSize();
-    return std::min(sz.width() / qreal(ViewWidth()), sz.height() / qreal(kDeskHeight));
+    return CViewScale::Fit(maximumViewportSize(), QSize(ViewWidth(), kDeskHeight));
 }
 
 void CKalvoCFView::SetZoomPercent(int nPercent)
@@ -277,23 +267,11 @@ void CKalvoCFView::ApplyZoom(qreal dZoom)
 
 void CKalvoCFView::PlaceNameBoxes()
 {
-    const int xs = horizontalScrollBar()->value();
-    const int ys = verticalScrollBar()->value();
+    const QPoint ptScroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const CViewScale scale(m_dZoom);
     for (auto it = m_mapNameBoxes.cbegin(); it != m_mapNameBoxes.cend(); ++it) {
-        const QRect& rc = it.value().first;
-        const int l = static_cast<int>(std::lround(rc.left() * m_dZoom));
-        const int t = static_cast<int>(std::lround(rc.top() * m_dZoom));
-        const int r = static_cast<int>(std::lround((rc.left() + rc.width()) * m_dZoom));
-        const int b = static_cast<int>(std::lround((rc.top() + rc.height()) * m_dZoom));
-        it.key()->setGeometry(l - xs, t - ys, r - l, b - t);
-        QFont font = it.value().second;
-        if (m_dZoom != 1.0) {
-            if (font.pixelSize() > 0)
-                font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * m_dZoom))));
-            else
-                font.setPointSizeF(font.pointSizeF() * m_dZoom);
-        }
-        it.key()->setFont(font);
+        it.key()->setGeometry(scale.PlaceRect(it.value().first).translated(-ptScroll));
+        it.key()->setFont(scale.ScaleFont(it.value().second));
     }
 }
 
@@ -430,17 +408,8 @@ void CKalvoCFView::paintEvent(QPaintEvent* pEvent)
     // The damage in desk units, rounded outward; the window's own clip keeps
     // the drawing to the damaged pixels.
     QRegion rgnDesk;
-    for (const QRect& rc : rgnWindow.translated(ptScroll)) {
-        if (m_dZoom == 1.0) {
-            rgnDesk += rc;
-            continue;
-        }
-        const int l = static_cast<int>(std::floor(rc.left() / m_dZoom));
-        const int t = static_cast<int>(std::floor(rc.top() / m_dZoom));
-        const int r = static_cast<int>(std::ceil((rc.left() + rc.width()) / m_dZoom));
-        const int b = static_cast<int>(std::ceil((rc.top() + rc.height()) / m_dZoom));
-        rgnDesk += QRect(l, t, r - l, b - t);
-    }
+    for (const QRect& rc : rgnWindow.translated(ptScroll))
+        rgnDesk += CViewScale(m_dZoom).ToDrawingOutward(rc);
     painter.translate(-ptScroll);
     painter.scale(m_dZoom, m_dZoom);
     CDC dc(&painter);

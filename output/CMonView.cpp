@@ -10,6 +10,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr int ADDRESSES = 512;
@@ -92,7 +93,7 @@ void CMonView::OnDraw(CDC* pDC)
     if (!m_pDocument)
         return;
     QPainter* pTarget = pDC->GetPainter();
-    const QRect rcAll(0, 0, CX_SCROLL, CY_SCROLL);
+    const QRect rcAll(QPoint(0, 0), m_scale.ToWindow(QSize(CX_SCROLL, CY_SCROLL)));
     // Only what the surface will show is drawn.
     const QRect rcClip = pTarget->hasClipping() ? pTarget->clipBoundingRect().toAlignedRect() & rcAll : rcAll;
     if (rcClip.isEmpty())
@@ -108,18 +109,21 @@ void CMonView::OnDraw(CDC* pDC)
     // half-painted is ever shown.
     pTarget->save();
     pTarget->setCompositionMode(QPainter::CompositionMode_Source);
-    pTarget->drawImage(rcClip.topLeft(), StaticLayer(), rcClip);
+    const QImage& imgLayer = StaticLayer();
+    const qreal dRatio = imgLayer.devicePixelRatio();
+    pTarget->drawImage(QRectF(rcClip), imgLayer,
+                       QRectF(QPointF(rcClip.topLeft()) * dRatio, QSizeF(rcClip.size()) * dRatio));
     if (bDevice) {
         // A value's text lands on black and touches no other text, so adding
         // its painted cell gives the same pixels as drawing it.
         pTarget->setCompositionMode(QPainter::CompositionMode_Plus);
         for (int a = 1; a <= ADDRESSES; ++a) {
-            const CRect rcOut = OutRect(a);
-            if (byOut[a] != 0 && rcClip.intersects(rcOut.ToQRect()))
-                pTarget->drawImage(rcOut.left, rcOut.top, ValueCell(byOut[a], CR_OUT));
-            const CRect rcIn = InRect(a);
-            if (byIn[a] != 0 && rcClip.intersects(rcIn.ToQRect()))
-                pTarget->drawImage(rcIn.left, rcIn.top, ValueCell(byIn[a], CR_IN));
+            const QRect rcOut = m_scale.PlaceRect(OutRect(a).ToQRect());
+            if (byOut[a] != 0 && rcClip.intersects(rcOut))
+                pTarget->drawImage(rcOut.topLeft(), ValueCell(byOut[a], CR_OUT));
+            const QRect rcIn = m_scale.PlaceRect(InRect(a).ToQRect());
+            if (byIn[a] != 0 && rcClip.intersects(rcIn))
+                pTarget->drawImage(rcIn.topLeft(), ValueCell(byIn[a], CR_IN));
         }
     }
     pTarget->restore();
@@ -157,39 +161,75 @@ void CMonView::DrawLayout(CDC* pDC, const BYTE* pOut, const BYTE* pIn)
 const QImage& CMonView::StaticLayer()
 {
     // Labels and addresses never change: painted once, copied at each paint.
-    static const QImage img = [] {
-        QImage layer(CX_SCROLL, CY_SCROLL, QImage::Format_RGB32);
-        QPainter painter(&layer);
-        CDC dc(&painter);
-        DrawLayout(&dc, nullptr, nullptr);
-        return layer;
-    }();
-    return img;
+    static const QImage img = MakeStaticLayer(1.0, 1.0);
+    if (m_scale.IsIdentity())
+        return img;
+    // Drawn at the factor and the screen's pixel ratio: sharp, never stretched.
+    const qreal dRatio = viewport()->devicePixelRatioF();
+    if (m_imgLayer.isNull() || m_imgLayer.devicePixelRatio() != dRatio) {
+        for (auto& cells : m_arrCells)
+            for (QImage& cell : cells)
+                cell = QImage();
+        m_imgLayer = MakeStaticLayer(m_scale.GetFactor(), dRatio);
+    }
+    return m_imgLayer;
 }
 
 const QImage& CMonView::ValueCell(BYTE b, COLORREF cr)
 {
-    // One painted cell per value and colour, made when first needed. Only
-    // the rows of its one line of text: below them the cell stays black.
+    // One painted cell per value and colour, made when first needed.
     static QImage cells[2][256];
-    QImage& img = cells[cr == CR_OUT ? 0 : 1][b];
-    if (img.isNull()) {
-        QImage cell(30, 30, QImage::Format_RGB32);
-        cell.fill(Qt::black);
-        int nLineHeight = 0;
-        {
-            QPainter painter(&cell);
-            CDC dc(&painter);
-            CFont font;
-            font.CreatePointFont(100, QString());
-            CFont* pOldFont = dc.SelectObject(&font);
-            dc.SetBkColor(RGB(0, 0, 0));
-            dc.SetTextColor(cr);
-            nLineHeight = dc.DrawText(valueText(b), CRect(0, 0, 30, 30), TEXT_FORMAT);
-            dc.SelectObject(pOldFont);
-        }
-        img = cell.copy(0, 0, 30, std::clamp(nLineHeight, 1, 30));
+    const int nColour = cr == CR_OUT ? 0 : 1;
+    if (m_scale.IsIdentity()) {
+        QImage& img = cells[nColour][b];
+        if (img.isNull())
+            img = MakeValueCell(b, cr, 1.0, 1.0);
+        return img;
     }
+    QImage& img = m_arrCells[nColour][b];
+    if (img.isNull())
+        img = MakeValueCell(b, cr, m_scale.GetFactor(), StaticLayer().devicePixelRatio());
+    return img;
+}
+
+QImage CMonView::MakeStaticLayer(qreal dScale, qreal dRatio)
+{
+    QImage layer(CViewScale(dScale * dRatio).ToWindow(QSize(CX_SCROLL, CY_SCROLL)), QImage::Format_RGB32);
+    // The drawing may end inside the last pixel: that pixel stays black.
+    layer.fill(Qt::black);
+    layer.setDevicePixelRatio(dRatio);
+    QPainter painter(&layer);
+    if (dScale != 1.0)
+        painter.scale(dScale, dScale);
+    CDC dc(&painter);
+    DrawLayout(&dc, nullptr, nullptr);
+    return layer;
+}
+
+QImage CMonView::MakeValueCell(BYTE b, COLORREF cr, qreal dScale, qreal dRatio)
+{
+    // Only the rows of its one line of text: below them the cell stays black.
+    const int nSide = static_cast<int>(std::ceil(30 * dScale * dRatio));
+    QImage cell(nSide, nSide, QImage::Format_RGB32);
+    cell.fill(Qt::black);
+    cell.setDevicePixelRatio(dRatio);
+    int nLineHeight = 0;
+    {
+        QPainter painter(&cell);
+        if (dScale != 1.0)
+            painter.scale(dScale, dScale);
+        CDC dc(&painter);
+        CFont font;
+        font.CreatePointFont(100, QString());
+        CFont* pOldFont = dc.SelectObject(&font);
+        dc.SetBkColor(RGB(0, 0, 0));
+        dc.SetTextColor(cr);
+        nLineHeight = dc.DrawText(valueText(b), CRect(0, 0, 30, 30), TEXT_FORMAT);
+        dc.SelectObject(pOldFont);
+    }
+    const int nRows = std::clamp(static_cast<int>(std::ceil(nLineHeight * dScale * dRatio)), 1, nSide);
+    QImage img = cell.copy(0, 0, nSide, nRows);
+    img.setDevicePixelRatio(dRatio);
     return img;
 }
 
@@ -202,9 +242,8 @@ void CMonView::OnTimer(int /*nIDEvent*/)
     for (int k = 0; k < BANDS; ++k) {
         const int aFirst = PER_BAND * k + 1;
         const int aLast = std::min(PER_BAND * (k + 1), ADDRESSES);
-        CRect rc(OutRect(aFirst).left, OutRect(aFirst).top, InRect(aLast).right, InRect(aLast).bottom);
-        rc.OffsetRect(-ptScroll.x, -ptScroll.y);
-        viewport()->update(rc.ToQRect());
+        const CRect rc(OutRect(aFirst).left, OutRect(aFirst).top, InRect(aLast).right, InRect(aLast).bottom);
+        viewport()->update(m_scale.ToWindowOutward(rc.ToQRect()).translated(-ptScroll.x, -ptScroll.y));
     }
 }
 
@@ -213,7 +252,8 @@ void CMonView::paintEvent(QPaintEvent* pEvent)
     QPainter painter(viewport());
     // Outside the painted area the view stays black.
     const CPoint ptScroll = GetScrollPosition();
-    const QRegion rgnOutside = QRegion(pEvent->rect()) - QRect(-ptScroll.x, -ptScroll.y, CX_SCROLL, CY_SCROLL);
+    const QRect rcMonitor(QPoint(-ptScroll.x, -ptScroll.y), m_scale.ToWindow(QSize(CX_SCROLL, CY_SCROLL)));
+    const QRegion rgnOutside = QRegion(pEvent->rect()) - rcMonitor;
     for (const QRect& rc : rgnOutside)
         painter.fillRect(rc, Qt::black);
     painter.setClipRegion(pEvent->region());
@@ -225,6 +265,14 @@ void CMonView::paintEvent(QPaintEvent* pEvent)
 void CMonView::resizeEvent(QResizeEvent* pEvent)
 {
     QAbstractScrollArea::resizeEvent(pEvent);
+    // What the view can hold without scroll bars decides, so the factor does
+    // not change with the scroll bars it brings or removes.
+    const CViewScale scale(CViewScale::FitShrinking(maximumViewportSize(), QSize(CX_SCROLL, CY_SCROLL)));
+    if (scale.GetFactor() != m_scale.GetFactor()) {
+        m_scale = scale;
+        m_imgLayer = QImage();  // made again at the new factor
+        viewport()->update();
+    }
     UpdateScrollBars();
 }
 
@@ -246,12 +294,13 @@ void CMonView::UpdateScrollBars()
     // A view that holds the whole area needs no scroll bars, whatever the
     // scroll bars shown so far take from the viewport.
     const QSize szMax = maximumViewportSize();
-    const bool bFits = szMax.width() >= CX_SCROLL && szMax.height() >= CY_SCROLL;
+    const QSize szMonitor = m_scale.ToWindow(QSize(CX_SCROLL, CY_SCROLL));
+    const bool bFits = szMax.width() >= szMonitor.width() && szMax.height() >= szMonitor.height();
     const QSize sz = bFits ? szMax : viewport()->size();
-    horizontalScrollBar()->setRange(0, std::max(0, CX_SCROLL - sz.width()));
+    horizontalScrollBar()->setRange(0, std::max(0, szMonitor.width() - sz.width()));
     horizontalScrollBar()->setPageStep(sz.width());
     horizontalScrollBar()->setSingleStep(20);
-    verticalScrollBar()->setRange(0, std::max(0, CY_SCROLL - sz.height()));
+    verticalScrollBar()->setRange(0, std::max(0, szMonitor.height() - sz.height()));
     verticalScrollBar()->setPageStep(sz.height());
     verticalScrollBar()->setSingleStep(20);
 }

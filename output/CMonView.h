@@ -2,10 +2,13 @@
 // The input/output monitor: for each of the 512 slots of one device, the
 // level the desk sends and the level the device reports (the device that
 // carries dimmers 1-512 unless the operator chooses another). It keeps no state of its
-// own; every paint reads the frames as they are at that moment.
+// own; every paint reads the frames as they are at that moment. A view
+// smaller than the monitor draws it smaller, as far as it stays readable;
+// below that it scrolls.
 #include "platform/CObject.h"
 #include "platform/CPoint.h"
 #include "platform/CRect.h"
+#include "platform/CViewScale.h"
 #include "platform/KalvoTypes.h"
 #include "show/CKalvoCFDoc.h"
 
@@ -29,8 +32,11 @@ public:
     int GetUniverse() const { return m_nUniverse; }
 
     virtual void OnInitialUpdate();
-    // Paints the monitor, or the part of it inside the surface's clip.
+    // Paints the monitor at the view's factor, or the part of it inside the
+    // surface's clip.
     virtual void OnDraw(CDC* pDC);
+    // The factor the monitor is drawn at (1: its own size).
+    qreal GetScale() const { return m_scale.GetFactor(); }
     // Marks every value cell for repainting.
     virtual void OnTimer(int nIDEvent);
 
@@ -40,7 +46,7 @@ public:
     static constexpr int CY_SCROLL = 700;
     static constexpr int TIMER_PERIOD_MS = 50;
 
-    // Cells of address a (1..512), in scrolled coordinates.
+    // Cells of address a (1..512), in the monitor's own units.
     static CRect AddressRect(int a);
     static CRect OutRect(int a);
     static CRect InRect(int a);
@@ -58,10 +64,18 @@ protected:
 
 private:
     void UpdateScrollBars();
-    static const QImage& StaticLayer();
-    static const QImage& ValueCell(BYTE b, COLORREF cr);
+    // The painted-once layers at the view's factor: shared by every monitor
+    // at the monitor's own size, made for this view at any other.
+    const QImage& StaticLayer();
+    const QImage& ValueCell(BYTE b, COLORREF cr);
+    static QImage MakeStaticLayer(qreal dScale, qreal dRatio);
+    static QImage MakeValueCell(BYTE b, COLORREF cr, qreal dScale, qreal dRatio);
 
     QPointer<CKalvoCFDoc> m_pDocument;  // the show outlives its views; this keeps a stray one safe
     int m_nTimer = 0;
     int m_nUniverse = 0;
+    CViewScale m_scale;
+    // Layers at m_scale and the surface's pixel ratio, when m_scale is not 1.
+    QImage m_imgLayer;
+    QImage m_arrCells[2][256];
 };

@@ -105,6 +105,7 @@ void CPatchView::CreateEdits()
         pEdit->setGeometry(EditRect(d).ToQRect());
         m_arrEdit.Add(pEdit);
     }
+    m_fontBox = m_arrEdit[0]->font();
 }
 
 void CPatchView::OnInitialUpdate()
@@ -169,8 +170,9 @@ void CPatchView::OnDraw(CDC* pDC)
 {
     if (!m_pDocument)
         return;
-    const QSize szClient = viewport()->size();
-    pDC->FillSolidRect(CRect(0, 0, std::max(szClient.width(), CX_SCROLL), std::max(szClient.height(), CY_SCROLL)),
+    // The whole surface, in the patch's units.
+    const QRect rcCanvas = m_scale.ToDrawingOutward(QRect(QPoint(0, 0), m_pCanvas->size()));
+    pDC->FillSolidRect(CRect(0, 0, std::max(rcCanvas.width(), CX_SCROLL), std::max(rcCanvas.height(), CY_SCROLL)),
                        RGB(0, 0, 0));
     pDC->SetBkColor(RGB(0, 0, 0));
     pDC->SetTextColor(RGB(191, 191, 191));
@@ -210,7 +212,9 @@ bool CPatchView::PreTranslateMessage(QObject* pTarget, QKeyEvent* pEvent)
             pNext->setFocus(nStep > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             pNext->selectAll();
             pNext->ensureCursorVisible();
-            ensureWidgetVisible(pNext, 0, 0);
+            // The whole box comes into view, not only its text cursor.
+            const QRect rcNext = pNext->geometry();
+            ensureVisible(rcNext.center().x(), rcNext.center().y(), rcNext.width() / 2 + 1, rcNext.height() / 2 + 1);
         }
     }
     // The view takes the key (and its release) and does nothing more with it.
@@ -229,6 +233,9 @@ bool CPatchView::eventFilter(QObject* pWatched, QEvent* pEvent)
         if (pWatched == m_pCanvas) {
             QPainter painter(m_pCanvas);
             painter.setClipRegion(static_cast<QPaintEvent*>(pEvent)->region());
+            // Drawn at the factor, never a stretched bitmap: texts stay sharp.
+            if (!m_scale.IsIdentity())
+                painter.scale(m_scale.GetFactor(), m_scale.GetFactor());
             CDC dc(&painter);
             OnDraw(&dc);
             return true;
@@ -251,7 +258,26 @@ void CPatchView::timerEvent(QTimerEvent* pEvent)
 void CPatchView::resizeEvent(QResizeEvent* pEvent)
 {
     QScrollArea::resizeEvent(pEvent);
+    FitToView();
+}
+
+void CPatchView::FitToView()
+{
+    // What the view can hold without scroll bars decides, so the factor does
+    // not change with the scroll bars it brings or removes.
+    const CViewScale scale(CViewScale::FitShrinking(maximumViewportSize(), QSize(CX_SCROLL, CY_SCROLL)));
+    if (scale.GetFactor() != m_scale.GetFactor()) {
+        m_scale = scale;
+        const QFont font = m_scale.ScaleFont(m_fontBox);
+        for (int d = 1; d <= DIMMERS; ++d) {
+            CMyEdit* pEdit = m_arrEdit[d - 1];
+            pEdit->setGeometry(m_scale.PlaceRect(EditRect(d).ToQRect()));
+            pEdit->setFont(font);
+        }
+        m_pCanvas->update();
+    }
     // The surface fills the view when the view is larger than the patch.
     const QSize szClient = viewport()->size();
-    m_pCanvas->resize(std::max(szClient.width(), CX_SCROLL), std::max(szClient.height(), CY_SCROLL));
+    const QSize szPatch = m_scale.ToWindow(QSize(CX_SCROLL, CY_SCROLL));
+    m_pCanvas->resize(std::max(szClient.width(), szPatch.width()), std::max(szClient.height(), szPatch.height()));
 }

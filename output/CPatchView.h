@@ -2,12 +2,16 @@
 // The patch: one numbered edit box per dimmer holding the number of the
 // console channel that drives it (empty for none). Every change of a box's
 // text repatches its dimmer at once. Tab and Enter step from box to box.
+// A view smaller than the patch draws it smaller, boxes and all, as far as
+// it stays readable; below that it scrolls.
 #include "desk/CEditHost.h"
 #include "platform/CArray.h"
 #include "platform/CObject.h"
 #include "platform/CRect.h"
+#include "platform/CViewScale.h"
 #include "show/CKalvoCFDoc.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QScrollArea>
 
@@ -49,7 +53,10 @@ public:
     // channel; a box that already reads as its channel keeps its text.
     void RefillFromDocument();
 
-    // Cells of dimmer d (1..512) in scrolled coordinates.
+    // The factor the patch is drawn at (1: its own size).
+    qreal GetScale() const { return m_scale.GetFactor(); }
+
+    // Cells of dimmer d (1..512) in the patch's own units.
     static CRect EditRect(int d);
     static CRect NumberRect(int d);
 
@@ -64,9 +71,13 @@ protected:
 private:
     void CreateEdits();
     void FillEdit(int i);
+    // Draws at the factor that fits the view; boxes placed and lettered to match.
+    void FitToView();
 
     QPointer<CKalvoCFDoc> m_pDocument;  // the show outlives its views; this keeps a stray one safe
     QWidget* m_pCanvas;  // the scrolled surface: labels painted, boxes on it
+    CViewScale m_scale;
+    QFont m_fontBox;  // the boxes' font at the patch's own size
     int m_nSyncTimer = 0;
     bool m_bInEdit = false;
 };

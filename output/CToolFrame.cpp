@@ -1,5 +1,6 @@
 #include "output/CToolFrame.h"
 
+#include "platform/CViewScale.h"
 #include "show/CKalvoCFDoc.h"
 
 #include <QAbstractScrollArea>
@@ -44,11 +45,15 @@ void CToolFrame::SetView(QWidget* pView, QSize sizeScroll)
     QSize sizeBorder(0, 0);
     if (const auto* pArea = qobject_cast<const QAbstractScrollArea*>(pView))
         sizeBorder = pArea->size() - pArea->maximumViewportSize();
-    QSize size = this->size() - pView->size() + sizeScroll + sizeBorder;
+    const QSize sizeChrome = this->size() - pView->size() + sizeBorder;
+    QSize size = sizeChrome + sizeScroll;
     if (const QScreen* pScreen = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        // Room for the window manager's title bar and borders.
+        // Room for the window manager's title bar and borders. A screen that
+        // cannot hold the whole area gets it drawn smaller: the view fits
+        // itself to the room it is given.
         const QSize sizeRoom = pScreen->availableGeometry().size() - QSize(16, 40);
-        size = size.boundedTo(sizeRoom);
+        const CViewScale scale(CViewScale::FitShrinking(sizeRoom - sizeChrome, sizeScroll));
+        size = (sizeChrome + scale.ToWindow(sizeScroll)).boundedTo(sizeRoom);
     }
     resize(size);
 }

@@ -23,7 +23,8 @@ protected:
     ~CToolFrame() override;
 
     // Puts the view in the frame and makes the frame as large as the view's
-    // scroll size without scroll bars, as far as the screen allows.
+    // scroll size without scroll bars; on a smaller screen, as large as the
+    // area drawn smaller to fit it.
     void SetView(QWidget* pView, QSize sizeScroll);
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
     // What the caption says before the show's title (the window's name).

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -156,41 +157,65 @@ TEST_F(MonViewTest, DropOfAllDevicesEmptiesTheCellsUntilTheyAreFoundAgain)
     EXPECT_EQ(TextArea(Render(view), CMonView::InRect(5)), Expected(QStringLiteral("50"), CR_IN));
 }
 
+// At its own size the timer repaints exactly the value cells. In a window
+// too small even for the monitor drawn at half size, it repaints every cell
+// where it is drawn, scrolled, and nothing more than a pixel around them.
 TEST_F(MonViewTest, TimerRepaintsEveryValueCellAtItsScrolledPlace)
 {
-    CMonFrame* pFrame = CMonFrame::Open(&m_doc, nullptr);
-    ASSERT_NE(pFrame, nullptr);
-    pFrame->resize(600, 400);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(pFrame));
-    CMonView* pView = pFrame->GetView();
-    pView->horizontalScrollBar()->setValue(100);
-    pView->verticalScrollBar()->setValue(70);
-    ASSERT_EQ(pView->GetScrollPosition(), CPoint(100, 70));
-    QApplication::processEvents();
-
-    struct Catcher : QObject
+    struct Case
     {
-        QRegion region;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint)
-                region += static_cast<QPaintEvent*>(e)->region();
-            return false;
-        }
-    } catcher;
-    pView->viewport()->installEventFilter(&catcher);
-    pView->OnTimer(1);
-    QApplication::processEvents();
-    pView->viewport()->removeEventFilter(&catcher);
+        QSize sizeFrame;
+        qreal dScale;
+        QPoint ptScroll;
+    };
+    for (const Case& c : {Case{QSize(1600, 900), 1.0, QPoint(0, 0)}, Case{QSize(600, 300), 0.5, QPoint(100, 70)}}) {
+        SCOPED_TRACE(c.dScale);
+        std::unique_ptr<CMonFrame> pFrame(CMonFrame::Open(&m_doc, nullptr));
+        ASSERT_NE(pFrame, nullptr);
+        pFrame->resize(c.sizeFrame);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pFrame.get()));
+        CMonView* pView = pFrame->GetView();
+        ASSERT_EQ(pView->GetScale(), c.dScale);
+        pView->horizontalScrollBar()->setValue(c.ptScroll.x());
+        pView->verticalScrollBar()->setValue(c.ptScroll.y());
+        ASSERT_EQ(pView->GetScrollPosition(), CPoint(c.ptScroll.x(), c.ptScroll.y()));
+        QApplication::processEvents();
 
-    QRegion expected;
-    for (int a = 1; a <= 512; ++a) {
-        expected += CMonView::OutRect(a).ToQRect().translated(-100, -70);
-        expected += CMonView::InRect(a).ToQRect().translated(-100, -70);
+        struct Catcher : QObject
+        {
+            QRegion region;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    region += static_cast<QPaintEvent*>(e)->region();
+                return false;
+            }
+        } catcher;
+        pView->viewport()->installEventFilter(&catcher);
+        pView->OnTimer(1);
+        QApplication::processEvents();
+        pView->viewport()->removeEventFilter(&catcher);
+
+        // Each cell where it is drawn: its edges at the scale, to the pixel.
+        auto drawn = [&](const CRect& rc) {
+            const QRectF rcScaled(rc.left * c.dScale, rc.top * c.dScale, rc.Width() * c.dScale, rc.Height() * c.dScale);
+            return rcScaled.toAlignedRect().translated(-c.ptScroll);
+        };
+        QRegion cells;
+        QRegion around;
+        for (int a = 1; a <= 512; ++a) {
+            for (const CRect& rc : {CMonView::OutRect(a), CMonView::InRect(a)}) {
+                cells += drawn(rc);
+                around += drawn(rc).adjusted(-2, -2, 2, 2);
+            }
+        }
+        cells &= pView->viewport()->rect();
+        if (c.dScale == 1.0) {
+            EXPECT_EQ(catcher.region, cells);
+        }
+        EXPECT_TRUE((cells - catcher.region).isEmpty());
+        EXPECT_TRUE((catcher.region - around).isEmpty());
     }
-    expected &= pView->viewport()->rect();
-    EXPECT_EQ(catcher.region, expected);
-    delete pFrame;
 }
 
 TEST_F(MonViewTest, EveryOpenIsAnotherWindowShowingTheSameValues)
@@ -326,4 +351,58 @@ TEST_F(MonViewTest, PaintedLayersGiveThePixelsOfDrawingEveryText)
     }
     CMonView view(&m_doc);
     EXPECT_TRUE(Render(view) == expected);
+}
+
+// The window at its own size shows the monitor as drawn text by text; a window
+// smaller than the monitor draws it smaller and still shows every value, in
+// its own cell, without scrolling.
+TEST_F(MonViewTest, EveryValueIsShownAtItsOwnSizeAndInASmallerWindow)
+{
+    // Zeros show as empty cells: a pattern that differs between the two rows.
+    CLoopbackBus::Frame in{};
+    for (int a = 1; a <= 512; ++a)
+        in[static_cast<size_t>(a)] = static_cast<std::uint8_t>(a % 3 == 1 ? 0 : 1 + (a * 37) % 255);
+    Attach({in});
+    for (int a = 1; a <= 512; ++a)
+        DmxWriteSlot(a, static_cast<BYTE>(a % 3 == 0 ? 0 : 1 + a % 255));
+    BYTE byOut[513];
+    BYTE byIn[513];
+    ASSERT_TRUE(DmxCopyFrames(0, byOut, byIn));
+
+    std::unique_ptr<CMonFrame> pFrame(CMonFrame::Open(&m_doc, nullptr));
+    ASSERT_NE(pFrame, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pFrame.get()));
+    CMonView* pView = pFrame->GetView();
+    ASSERT_EQ(pView->GetScale(), 1.0);
+    ASSERT_EQ(pView->viewport()->size(), QSize(CMonView::CX_SCROLL, CMonView::CY_SCROLL));
+    QImage expected(CMonView::CX_SCROLL, CMonView::CY_SCROLL, QImage::Format_RGB32);
+    {
+        QPainter painter(&expected);
+        CDC dc(&painter);
+        CMonView::DrawLayout(&dc, byOut, byIn);
+    }
+    EXPECT_TRUE(pView->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32) == expected);
+
+    pFrame->resize(1000, 520);
+    QApplication::processEvents();
+    const qreal s = pView->GetScale();
+    ASSERT_LT(s, 0.7);
+    EXPECT_FALSE(pView->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(pView->verticalScrollBar()->isVisible());
+    const QImage img = pView->viewport()->grab().toImage();
+    // The middle of a cell's line of text: ink there when its value is not 0.
+    auto inked = [&](const CRect& rc) {
+        const QRect rcText = QRectF(rc.left + 8, rc.top + 2, 14, 12).adjusted(0, 0, 0, 0).toRect();
+        const QRect rcScaled = QRectF(rcText.x() * s, rcText.y() * s, rcText.width() * s, rcText.height() * s).toRect();
+        for (int y = rcScaled.top(); y <= rcScaled.bottom(); ++y)
+            for (int x = rcScaled.left(); x <= rcScaled.right(); ++x)
+                if (img.pixelColor(x, y) != QColor(Qt::black))
+                    return true;
+        return false;
+    };
+    for (int a = 1; a <= 512; ++a) {
+        SCOPED_TRACE(a);
+        ASSERT_EQ(inked(CMonView::OutRect(a)), byOut[a] != 0);
+        ASSERT_EQ(inked(CMonView::InRect(a)), byIn[a] != 0);
+    }
 }

@@ -14,9 +14,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontInfo>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -172,6 +174,80 @@ TEST_F(PatchViewTest, LabelsArePaintedAtTheTopOfTheirCells)
     EXPECT_EQ(img.copy(CPatchView::NumberRect(512).ToQRect()), expected(QStringLiteral("512"), DT_RIGHT));
     EXPECT_EQ(img.copy(79, 32, 30, 22), expected(QStringLiteral("26"), DT_RIGHT));
     EXPECT_EQ(img.pixelColor(1469, 589), QColor(Qt::black));
+}
+
+// At its own size the window shows the patch exactly as drawn unscaled: the
+// labels of OnDraw and the boxes at their places.
+TEST_F(PatchViewTest, AtItsOwnSizeTheWindowShowsThePatchUnscaled)
+{
+    QWidget* pViewport = m_pView->viewport();
+    ASSERT_EQ(m_pView->GetScale(), 1.0);
+    ASSERT_EQ(pViewport->size(), QSize(CPatchView::CX_SCROLL, CPatchView::CY_SCROLL));
+    QImage expected(pViewport->size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&expected);
+        CDC dc(&painter);
+        m_pView->OnDraw(&dc);
+        for (int d = 1; d <= 512; ++d)
+            painter.drawPixmap(CPatchView::EditRect(d).left, CPatchView::EditRect(d).top, Box(d)->grab());
+    }
+    EXPECT_TRUE(pViewport->grab().toImage().convertToFormat(QImage::Format_RGB32) == expected);
+}
+
+// A window smaller than the patch draws it smaller, boxes and all, so every
+// box is seen without scrolling; Tab and Enter still step through all 512 and
+// a typed number still patches the dimmer of its box. Below half size the
+// window scrolls instead, and at full size again it is as it was.
+TEST_F(PatchViewTest, ASmallerWindowDrawsThePatchSmallerAndSteppingStillReachesEveryBox)
+{
+    QWidget* pViewport = m_pView->viewport();
+    auto placeInView = [&](int d) { return QRect(Box(d)->mapTo(pViewport, QPoint(0, 0)), Box(d)->size()); };
+    m_pFrame->resize(1000, 480);
+    QApplication::processEvents();
+    const qreal dScale = m_pView->GetScale();
+    ASSERT_LT(dScale, 0.7);
+    ASSERT_GT(dScale, 0.6);
+    EXPECT_FALSE(m_pView->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(m_pView->verticalScrollBar()->isVisible());
+    EXPECT_LT(QFontInfo(Box(1)->font()).pixelSize(), QFontInfo(QApplication::font(Box(1))).pixelSize());
+    // The label of the last dimmer is painted where its box now is, to its left.
+    const QImage img = pViewport->grab().toImage();
+    const QRect rcLabel(placeInView(512).left() - placeInView(512).width(), placeInView(512).top(),
+                        placeInView(512).width(), placeInView(512).height());
+    bool bInk = false;
+    for (int y = rcLabel.top(); y <= rcLabel.bottom(); ++y)
+        for (int x = rcLabel.left(); x <= rcLabel.right(); ++x)
+            bInk = bInk || img.pixelColor(x, y) != QColor(Qt::black);
+    EXPECT_TRUE(bInk);
+
+    Focus(1);
+    for (int d = 2; d <= 513; ++d) {
+        const int nNext = d > 512 ? 1 : d;
+        QTest::keyClick(QApplication::focusWidget(), d % 2 ? Qt::Key_Tab : Qt::Key_Return);
+        ASSERT_TRUE(Box(nNext)->hasFocus()) << nNext;
+        ASSERT_TRUE(pViewport->rect().contains(placeInView(nNext))) << nNext;
+    }
+    QTest::keyClick(Box(1), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(Box(512)->hasFocus());
+    QTest::keyClicks(Box(512), QStringLiteral("7"));
+    EXPECT_EQ(m_pDoc->m_arrDimmers[512]->GetChannel(), 7);
+    EXPECT_EQ(Wire(512), LevelOf(7));
+
+    // Too small even at half size: scroll bars, and stepping scrolls to the box.
+    m_pFrame->resize(400, 250);
+    QApplication::processEvents();
+    EXPECT_EQ(m_pView->GetScale(), 0.5);
+    EXPECT_TRUE(m_pView->horizontalScrollBar()->isVisible());
+    Focus(511);
+    QTest::keyClick(Box(511), Qt::Key_Tab);
+    ASSERT_TRUE(Box(512)->hasFocus());
+    EXPECT_TRUE(pViewport->rect().contains(placeInView(512)));
+
+    m_pFrame->resize(1600, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(m_pView->GetScale(), 1.0);
+    EXPECT_EQ(Box(512)->geometry(), QRect(1428, 274, 30, 22));
+    EXPECT_EQ(Box(512)->font(), QApplication::font(Box(512)));
 }
 
 // Typing into one box, key by key. After each key: the dimmer's channel, the
