@@ -392,8 +392,7 @@ TEST_F(MonViewTest, EveryValueIsShownAtItsOwnSizeAndInASmallerWindow)
     const QImage img = pView->viewport()->grab().toImage();
     // The middle of a cell's line of text: ink there when its value is not 0.
     auto inked = [&](const CRect& rc) {
-        const QRect rcText = QRectF(rc.left + 8, rc.top + 2, 14, 12).adjusted(0, 0, 0, 0).toRect();
-        const QRect rcScaled = QRectF(rcText.x() * s, rcText.y() * s, rcText.width() * s, rcText.height() * s).toRect();
+        const QRect rcScaled = QRectF((rc.left + 8) * s, (rc.top + 2) * s, 14 * s, 12 * s).toRect();
         for (int y = rcScaled.top(); y <= rcScaled.bottom(); ++y)
             for (int x = rcScaled.left(); x <= rcScaled.right(); ++x)
                 if (img.pixelColor(x, y) != QColor(Qt::black))
