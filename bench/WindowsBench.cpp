@@ -2,7 +2,8 @@
 // The patch and monitor windows on the offscreen platform: opening the patch
 // window with its 512 boxes filled from the patch (goal: 200 ms or less), and
 // one monitor repaint of all 1024 value cells, each holding a value (goal:
-// 2 ms or less).
+// 2 ms or less, at its own size and drawn smaller), and the patch window
+// resized between its own size and a 1024 x 768 screen's.
 #include "drmx/CDrMXRegistry.h"
 #include "drmx/CLoopbackBackend.h"
 #include "drmx/CLoopbackBus.h"
@@ -13,6 +14,7 @@
 #include "output/CPatchView.h"
 #include "output/DmxRefresh.h"
 #include "output/DoctorMXList.h"
+#include "platform/CViewScale.h"
 #include "show/CKalvoCFDoc.h"
 
 #include <benchmark/benchmark.h>
@@ -38,17 +40,21 @@ void BM_OpenPatchWindow(benchmark::State& state)
 }
 BENCHMARK(BM_OpenPatchWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// At the monitor's own size, and in the window a 1024 x 768 screen gives it
+// (drawn smaller).
 void BM_MonitorRepaintAllValues(benchmark::State& state)
 {
     CMonFrame* pFrame = CMonFrame::Open(g_pDoc, nullptr);
-    pFrame->resize(1500, 800);
+    pFrame->resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     QApplication::processEvents();
     CMonView* pView = pFrame->GetView();
+    const CViewScale scale(pView->GetScale());
     QRegion rgnValues;
     for (int a = 1; a <= 512; ++a) {
-        rgnValues += CMonView::OutRect(a).ToQRect();
-        rgnValues += CMonView::InRect(a).ToQRect();
+        rgnValues += scale.ToWindowOutward(CMonView::OutRect(a).ToQRect());
+        rgnValues += scale.ToWindowOutward(CMonView::InRect(a).ToQRect());
     }
+    state.counters["scale"] = scale.GetFactor();
     for (auto _ : state) {
         // What one timer tick asks for: every value cell repainted.
         pView->OnTimer(1);
@@ -56,7 +62,24 @@ void BM_MonitorRepaintAllValues(benchmark::State& state)
     }
     delete pFrame;
 }
-BENCHMARK(BM_MonitorRepaintAllValues)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MonitorRepaintAllValues)->Args({1500, 800})->Args({1008, 499})->Unit(benchmark::kMicrosecond);
+
+// The patch window made smaller by hand and back: 512 boxes placed and
+// lettered again each way, and the patch repainted.
+void BM_ResizePatchWindow(benchmark::State& state)
+{
+    CPatchFrame* pFrame = CPatchFrame::Open(g_pDoc, nullptr);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        pFrame->resize(1008, 424);
+        pFrame->GetView()->viewport()->repaint();
+        pFrame->resize(1500, 700);
+        pFrame->GetView()->viewport()->repaint();
+    }
+    delete pFrame;
+    QApplication::processEvents();
+}
+BENCHMARK(BM_ResizePatchWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
 }  // namespace
 
 int main(int argc, char** argv)
