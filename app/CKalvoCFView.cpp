@@ -413,7 +413,8 @@ void CKalvoCFView::paintEvent(QPaintEvent* pEvent)
     painter.translate(-ptScroll);
     painter.scale(m_dZoom, m_dZoom);
     CDC dc(&painter);
-    dc.SetVisibleRegion(rgnDesk);
+    dc.SetVisibleRegion(rgnDesk, true);
+    dc.SetScaledBitmaps(&m_scaledBitmaps);
     OnDraw(&dc);
 }
 

@@ -6,6 +6,7 @@
 #include "console/CConsoleView.h"
 #include "desk/CEditHost.h"
 #include "platform/CObject.h"
+#include "platform/CScaledBitmaps.h"
 #include "platform/KalvoTypes.h"
 #include "show/CConsoleHost.h"
 
@@ -137,4 +138,6 @@ private:
     // The name boxes' places and fonts at 100 %, to scale from.
     QHash<QWidget*, QPair<QRect, QFont>> m_mapNameBoxes;
     QList<QAction*> m_arrZoomActions;
+    // The knob and lamp bitmaps at the scale the desk was last painted.
+    CScaledBitmaps m_scaledBitmaps;
 };

@@ -1,5 +1,7 @@
 #include "platform/CDC.h"
 
+#include "platform/CScaledBitmaps.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStringList>
@@ -24,11 +26,12 @@ CDC::~CDC()
     m_painter->restore();
 }
 
-void CDC::SetVisibleRegion(const QRegion& rgn)
+void CDC::SetVisibleRegion(const QRegion& rgn, bool bSurfaceClips)
 {
     m_bLimited = true;
     m_rgnVisible = rgn;
-    m_painter->setClipRegion(rgn, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    if (!bSurfaceClips)
+        m_painter->setClipRegion(rgn, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
 }
 
 bool CDC::RectVisible(const CRect& rc) const
@@ -174,5 +177,22 @@ void CDC::BitBlt(int x, int y, int w, int h, const CBitmap& bitmap, int xSrc, in
 {
     if (bitmap.IsNull() || w <= 0 || h <= 0 || !RectVisible(CRect(x, y, x + w, y + h)))
         return;
-    m_painter->drawImage(QRect(x, y, w, h), bitmap.GetImage(), QRect(xSrc, ySrc, w, h));
+    const QRect rcSrc(xSrc, ySrc, w, h);
+    const QTransform tDevice = m_painter->combinedTransform();
+    if (!m_pScaled || tDevice.type() != QTransform::TxScale || tDevice.m11() <= 0 || tDevice.m22() <= 0) {
+        m_painter->drawImage(QRect(x, y, w, h), bitmap.GetImage(), rcSrc);
+        return;
+    }
+    // The device pixels the bitmap covers, each edge rounded to the nearest;
+    // its copy scaled to them is put there unscaled.
+    const QRectF rcMapped = tDevice.mapRect(QRectF(x, y, w, h));
+    const QRect rcDevice(QPoint(qRound(rcMapped.left()), qRound(rcMapped.top())),
+                         QPoint(qRound(rcMapped.right()) - 1, qRound(rcMapped.bottom()) - 1));
+    if (rcDevice.isEmpty())
+        return;
+    const QImage& scaled = m_pScaled->Get(bitmap.GetImage(), rcSrc, rcDevice.size(), tDevice.m11(), tDevice.m22());
+    const QTransform tWorld = m_painter->worldTransform();
+    m_painter->setWorldTransform(QTransform::fromScale(tWorld.m11() / tDevice.m11(), tWorld.m22() / tDevice.m22()));
+    m_painter->drawImage(QPointF(rcDevice.topLeft()), scaled);
+    m_painter->setWorldTransform(tWorld);
 }

@@ -10,6 +10,7 @@
 #include <QRegion>
 #include <QString>
 
+class CScaledBitmaps;
 class QPainter;
 
 enum : UINT {
@@ -38,7 +39,10 @@ public:
 
     // Limits drawing to a region of the surface (surface coordinates): what
     // lies wholly outside it is skipped, and nothing is drawn beyond it.
-    void SetVisibleRegion(const QRegion& rgn);
+    // bSurfaceClips: the surface already keeps every pixel within the region
+    // (a window painting its damage), so the painter gets no clip of its own;
+    // under a scale, each text drawn would otherwise replay that clip twice.
+    void SetVisibleRegion(const QRegion& rgn, bool bSurfaceClips = false);
     // Whether any of rc would be drawn.
     bool RectVisible(const CRect& rc) const;
 
@@ -70,6 +74,9 @@ public:
 
     // Copies w x h pixels from (xSrc, ySrc) of the bitmap to (x, y), unscaled.
     void BitBlt(int x, int y, int w, int h, const CBitmap& bitmap, int xSrc, int ySrc);
+    // Where a surface drawn at a scale keeps its bitmaps scaled, so that each
+    // is scaled once per scale rather than on every paint (null: scale each time).
+    void SetScaledBitmaps(CScaledBitmaps* pScaled) { m_pScaled = pScaled; }
 
 private:
     QPainter* m_painter;
@@ -84,4 +91,5 @@ private:
     int m_nBkMode = OPAQUE;
     bool m_bLimited = false;
     QRegion m_rgnVisible;
+    CScaledBitmaps* m_pScaled = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "platform/CArray.h"
 #include "platform/CDC.h"
 #include "platform/CRect.h"
+#include "platform/CScaledBitmaps.h"
 #include "platform/MMTimer.h"
 #include "platform/CPeriodicTimer.h"
 
@@ -157,6 +158,125 @@ TEST(CDCTest, BitBltCopiesARegisteredBitmapUnscaled)
     EXPECT_EQ(img.pixel(13, 12), qRgb(0, 200, 0));
     EXPECT_EQ(img.pixel(14, 12), qRgb(63, 63, 63));
     EXPECT_EQ(img.pixel(13, 13), qRgb(63, 63, 63));
+}
+
+namespace {
+// A bitmap whose every pixel differs, so a misplaced or wrongly scaled copy shows.
+QImage patterned(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(40 + x * 20, 40 + y * 30, 200));
+    return img;
+}
+
+// The desk drawn at a scale on a surface of a device pixel ratio, each bitmap
+// at its place, with or without scaled copies kept.
+QImage drawScaled(const CBitmap& bmp, qreal dZoom, qreal dpr, const std::vector<QPoint>& places,
+                  CScaledBitmaps* pScaled)
+{
+    QImage img(QSize(120, 80) * dpr, QImage::Format_RGB32);
+    img.setDevicePixelRatio(dpr);
+    img.fill(qRgb(63, 63, 63));
+    QPainter p(&img);
+    p.scale(dZoom, dZoom);
+    CDC dc(&p);
+    dc.SetScaledBitmaps(pScaled);
+    for (const QPoint& pt : places)
+        dc.BitBlt(pt.x(), pt.y(), bmp.Width(), bmp.Height(), bmp, 0, 0);
+    return img;
+}
+}  // namespace
+
+TEST(CDCTest, ScaledBitmapsAreScaledOncePerScaleAndLandOnTheSamePixels)
+{
+    CBitmap::RegisterResource(9002, patterned(8, 6));
+    CBitmap bmp;
+    ASSERT_TRUE(bmp.LoadBitmap(9002));
+    CScaledBitmaps scaled;
+    // Places on whole device pixels: the copy must equal the painter's own
+    // scaling pixel for pixel.
+    const struct
+    {
+        qreal dZoom, dpr;
+        std::vector<QPoint> places;
+    } cases[] = {
+        {2.0, 1.0, {{3, 4}, {20, 9}}},
+        {1.5, 1.0, {{2, 4}, {30, 10}}},
+        {1.0, 2.0, {{3, 4}, {21, 7}}},
+        {1.5, 2.0, {{3, 5}, {40, 11}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dZoom * c.dpr);
+        const QImage imgCopied = drawScaled(bmp, c.dZoom, c.dpr, c.places, &scaled);
+        EXPECT_TRUE(imgCopied == drawScaled(bmp, c.dZoom, c.dpr, c.places, nullptr));
+        EXPECT_NE(imgCopied, drawScaled(bmp, 1.0, 1.0, c.places, nullptr));
+        // One bitmap at one size: one copy, and only this scale's.
+        EXPECT_EQ(scaled.Count(), 1);
+    }
+
+    // Between device pixels (x 1.5 at odd places) the copy covers the
+    // rounded rectangle, every pixel of it from the bitmap, nothing beside it.
+    const QImage img = drawScaled(bmp, 1.5, 1.0, {{3, 5}}, &scaled);
+    const QRect rcDevice(5, 8, 12, 9);  // 4.5..16.5 x 7.5..16.5 rounded
+    const QImage source = patterned(8, 6);
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb px = img.pixel(x, y);
+            if (!rcDevice.contains(x, y)) {
+                ASSERT_EQ(px, qRgb(63, 63, 63)) << x << "," << y;
+                continue;
+            }
+            // Nearest source pixel of the 8 x 6 bitmap over 12 x 9 pixels.
+            const int xs = (x - rcDevice.left()) * 8 / 12;
+            const int ys = (y - rcDevice.top()) * 6 / 9;
+            ASSERT_EQ(px, source.pixel(xs, ys)) << x << "," << y;
+        }
+    }
+
+    // A fitted scale gives a size or its neighbour by position (here 6 x 5,
+    // 6 x 4 and 7 x 5): each copy covers its own rounded rectangle exactly.
+    // All of them go when the scale changes.
+    const std::vector<QPoint> places{{0, 0}, {10, 1}, {20, 12}, {30, 33}};
+    const QImage imgFitted = drawScaled(bmp, 0.77, 1.0, places, &scaled);
+    QRegion rgnCovered;
+    for (const QPoint& pt : places)
+        rgnCovered += QRect(QPoint(qRound(pt.x() * 0.77), qRound(pt.y() * 0.77)),
+                            QPoint(qRound((pt.x() + 8) * 0.77) - 1, qRound((pt.y() + 6) * 0.77) - 1));
+    for (int y = 0; y < imgFitted.height(); ++y)
+        for (int x = 0; x < imgFitted.width(); ++x)
+            ASSERT_EQ(imgFitted.pixel(x, y) != qRgb(63, 63, 63), rgnCovered.contains(QPoint(x, y))) << x << "," << y;
+    EXPECT_EQ(scaled.Count(), 3);
+    drawScaled(bmp, 3.0, 1.0, {{1, 1}}, &scaled);
+    EXPECT_EQ(scaled.Count(), 1);
+}
+
+TEST(CDCTest, ScaledBitmapsStayBounded)
+{
+    CScaledBitmaps scaled;
+    std::vector<QImage> images;
+    for (int i = 0; i < CScaledBitmaps::kMaxBitmaps * 2; ++i) {
+        images.push_back(patterned(4, 4));
+        const QImage& copy = scaled.Get(images.back(), QRect(0, 0, 4, 4), QSize(6, 6), 1.5, 1.5);
+        EXPECT_EQ(copy.size(), QSize(6, 6));
+        EXPECT_LE(scaled.Count(), CScaledBitmaps::kMaxBitmaps);
+    }
+}
+
+TEST(CDCTest, ARegionTheSurfaceClipsOnlySkipsWhatLiesOutside)
+{
+    QImage img = blank();
+    {
+        QPainter p(&img);
+        CDC dc(&p);
+        dc.SetVisibleRegion(QRegion(10, 10, 10, 10), true);
+        EXPECT_FALSE(p.hasClipping());
+        dc.FillSolidRect(CRect(30, 30, 40, 40), RGB(255, 0, 0));  // wholly outside: skipped
+        dc.FillSolidRect(CRect(15, 15, 25, 25), RGB(0, 255, 0));  // drawn whole: the surface clips
+    }
+    EXPECT_EQ(img.pixel(35, 35), qRgb(63, 63, 63));
+    EXPECT_EQ(img.pixel(22, 22), qRgb(0, 255, 0));
 }
 
 namespace {
