@@ -259,6 +259,8 @@ void CKalvoCFView::ApplyZoom(qreal dZoom)
 {
     if (dZoom <= 0)
         return;
+    if (dZoom != m_dZoom)
+        m_scaledBitmaps.Clear();  // the next paint scales them afresh
     m_dZoom = dZoom;
     UpdateScrollBars();
     PlaceNameBoxes();

@@ -59,6 +59,8 @@ public:
     void SetZoomPercent(int nPercent);     // kZoomFit or one of the steps
     int GetZoomPercent() const { return m_nZoomPercent; }
     qreal GetZoom() const { return m_dZoom; }
+    // The knob bitmaps kept scaled for the zoom painted (none at 100 % on a plain screen).
+    const CScaledBitmaps& GetScaledBitmaps() const { return m_scaledBitmaps; }
     void ZoomStep(int nSteps);             // to the next steps up (+) or down (-)
     // The View menu's entries, made once for the frame's menu.
     void FillViewMenu(QMenu* pMenu);

@@ -187,6 +187,12 @@ TEST_P(ViewPaint, WhatTheWindowShowsEqualsAFullRepaint)
     m_pView->verticalScrollBar()->setValue(0);
     Drag(Knob(C().m_aFaders[10]), Knob(C().m_aFaders[10]) - QPoint(0, 200));
     ExpectFullRepaintEquals("dragged after scrolling back");
+
+    // A scaled desk keeps its knobs scaled, for its own zoom only.
+    const bool bScaled = m_pView->GetZoom() * Vp()->devicePixelRatioF() != 1.0;
+    EXPECT_EQ(m_pView->GetScaledBitmaps().Count() > 0, bScaled);
+    m_pView->SetZoomPercent(GetParam() == 100 ? 150 : 100);
+    EXPECT_EQ(m_pView->GetScaledBitmaps().Count(), 0);
 }
 
 // At 100 % (as always) and zoomed by a factor that puts edges between pixels.
