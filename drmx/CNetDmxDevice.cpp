@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 
 CNetDmxDevice::CNetDmxDevice(const sockaddr_in& destination) : m_destination(destination) {}
 
@@ -79,6 +80,7 @@ bool CNetDmxDevice::SendFrameLocked(std::int64_t nowUs)
     m_sentFrame = m_lastFrame;
     m_sentLength = m_lastLength;
     const bool ok = SendLocked(BuildPacket(m_lastFrame.data(), m_lastLength), m_destination);
+    m_lastSendFailed = !ok;
     if (!ok) {
         m_repeats = 0;  // not on the wire: the next write tries again
         SetProblem(errno == ENETUNREACH || errno == EHOSTUNREACH ? DrMXProblem::NetworkUnreachable
@@ -101,14 +103,17 @@ bool CNetDmxDevice::Write(const std::uint8_t* frame, int nLength, int)
     m_pacedSendFailed = false;
     const std::int64_t now = NowUs();
     const bool changed = nLength != m_sentLength || !std::equal(frame, frame + nLength, m_sentFrame.begin());
-    if (!changed && !m_pending && m_repeats >= UnchangedSends && now - m_lastSendUs < KeepAliveUs)
+    // A repeat of unchanged data waits for a write with room for it: deferred,
+    // it would take the slot that the next change needs. After a failed send
+    // the frame is tried again at the pace, and every write says it failed
+    // until one gets through: the device is failing, not resting.
+    if (!changed && !m_pending && !m_lastSendFailed
+        && now - m_lastSendUs < (m_repeats >= UnchangedSends ? KeepAliveUs : RepeatGapUs))
         return ok;
     if (now - m_lastSendUs >= MinIntervalUs)
         return SendFrameLocked(now) && ok;
-    // A repeat of unchanged data waits for a tick with room for it: deferred,
-    // it would take the slot that the next change needs.
     if (!changed && !m_pending)
-        return ok;
+        return ok && !m_lastSendFailed;  // still nothing on the wire
     if (!m_pending) {
         m_pending = true;
         std::uint64_t one = 1;
@@ -134,15 +139,17 @@ void CNetDmxDevice::Run()
     }
     std::vector<std::uint8_t> buffer(2048);
     while (!m_stop) {
-        int timeoutMs = 250;
+        // To the microsecond: a paced frame leaves when its slot opens, not at
+        // the next whole millisecond.
+        std::int64_t timeoutUs = 250000;
         {
             std::lock_guard lock(m_mutex);
             if (m_pending)
-                timeoutMs = static_cast<int>(
-                    std::clamp<std::int64_t>((m_lastSendUs + MinIntervalUs - NowUs() + 999) / 1000, 0, 250));
+                timeoutUs = std::clamp<std::int64_t>(m_lastSendUs + MinIntervalUs - NowUs(), 0, timeoutUs);
         }
+        const timespec timeout{0, static_cast<long>(timeoutUs * 1000)};
         pollfd fds[2] = {{m_socket.Fd(), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        ::poll(fds, 2, timeoutMs);
+        ::ppoll(fds, 2, &timeout, nullptr);
         if (fds[1].revents & POLLIN) {
             std::uint64_t count;
             [[maybe_unused]] auto n = ::read(m_wakeFd, &count, sizeof count);

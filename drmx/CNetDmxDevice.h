@@ -5,9 +5,11 @@
 // to what a DMX512 line can carry (about 44 frames a second): a frame that
 // comes too soon after the last one is sent by the receive thread when its
 // time comes, the newest frame winning.
-// A changed frame goes out at once (within the pace); an unchanged one is sent
-// three times and then once every 900 ms as a keep-alive, so that a change is
-// not kept waiting behind frames that carry nothing new.
+// A changed frame goes out at once (within the pace). An unchanged one is sent
+// again twice, 100 ms apart, and then once every 900 ms as a keep-alive: each
+// frame holds the line for a whole pacing interval, so repeats come only once
+// the levels have rested, and a change is not kept waiting behind frames that
+// carry nothing new.
 #include "drmx/CDrMXDevice.h"
 #include "drmx/CUdpSocket.h"
 
@@ -23,6 +25,7 @@ class CNetDmxDevice : public CDrMXDevice
 public:
     static constexpr std::int64_t MinIntervalUs = 22700;  // 513 slots at 250 kbit/s, with break
     static constexpr std::int64_t KeepAliveUs = 900000;
+    static constexpr std::int64_t RepeatGapUs = 100000;  // longer than the gaps between moves of a hand
     static constexpr int UnchangedSends = 3;
 
     ~CNetDmxDevice() override;
@@ -77,6 +80,7 @@ private:
     std::array<std::uint8_t, 513> m_sentFrame{};
     int m_sentLength = 0;
     int m_repeats = 0;  // sends in a row of the same frame
+    bool m_lastSendFailed = false;
     bool m_pending = false;
     bool m_pacedSendFailed = false;
     std::int64_t m_lastSendUs = 0;

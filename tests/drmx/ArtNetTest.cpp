@@ -248,27 +248,37 @@ TEST(ArtNetBackendTest, UnchangedFramesThinOutAndAChangeGoesOutAtOnce)
     auto device = backend.Open(u"ARTNET0");
     ASSERT_NE(device, nullptr);
     Bytes frame = frameOf(513);
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 10; ++i) {
-        ASSERT_TRUE(device->Write(frame.data(), 513, 500));
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    const bool keepAliveDue = std::chrono::steady_clock::now() - start
-        >= std::chrono::microseconds(CNetDmxDevice::KeepAliveUs);
-    frame[100] ^= 0xFF;
-    ASSERT_TRUE(device->Write(frame.data(), 513, 500));
-    std::vector<std::uint8_t> sequences;
-    Bytes p;
-    while (!(p = receiveDmx(node)).empty()) {
-        sequences.push_back(p[12]);
-        if (p == artDmx(7, p[12], frame))
-            break;
-    }
-    ASSERT_FALSE(p.empty()) << "the changed frame never came";
-    if (keepAliveDue)
-        GTEST_SKIP() << "the writes took longer than a keep-alive period on this machine";
-    // Three copies of the unchanged frame, then the change right after them.
-    EXPECT_EQ(sequences, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    // Writes the frame every periodMs, count times, then a change of it; the
+    // sequence numbers of everything sent up to the change. Empty when the
+    // writes took longer than allowUs (a slow machine: nothing to judge).
+    auto sendsUntilChange = [&](int count, int periodMs, std::int64_t allowUs) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i) {
+            EXPECT_TRUE(device->Write(frame.data(), 513, 500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
+        }
+        const bool inTime = std::chrono::steady_clock::now() - start < std::chrono::microseconds(allowUs);
+        frame[100] ^= 0xFF;
+        EXPECT_TRUE(device->Write(frame.data(), 513, 500));
+        std::vector<std::uint8_t> sequences;
+        Bytes p;
+        while (!(p = receiveDmx(node)).empty()) {
+            sequences.push_back(p[12]);
+            if (p == artDmx(7, p[12], frame))
+                break;
+        }
+        EXPECT_FALSE(p.empty()) << "the changed frame never came";
+        return inTime ? sequences : std::vector<std::uint8_t>{};
+    };
+    // While a hand moves, a frame is not repeated: a fader moved again within
+    // a tenth of a second finds the line free.
+    const auto moving = sendsUntilChange(8, 10, 100000);
+    // At rest, three copies of the frame, then the change right after them.
+    const auto resting = sendsUntilChange(10, 30, CNetDmxDevice::KeepAliveUs);
+    if (moving.empty() || resting.empty())
+        GTEST_SKIP() << "the writes took longer than a repeat or keep-alive period on this machine";
+    EXPECT_EQ(moving, (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(resting, (std::vector<std::uint8_t>{3, 4, 5}));
 }
 
 TEST(ArtNetBackendTest, InputAndPollReplyOnTheArtNetPort)

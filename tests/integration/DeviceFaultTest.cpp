@@ -16,7 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -40,6 +47,21 @@ State stateOf(int k)
 {
     const auto s = DmxStatusSnapshot();
     return k < s.size() ? s[k].state : State::Looking;
+}
+
+bool setLinkUp(const char* name, bool up)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq ifr{};
+    std::strncpy(ifr.ifr_name, name, IFNAMSIZ - 1);
+    bool ok = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
+    if (ok) {
+        ifr.ifr_flags = static_cast<short>(up ? ifr.ifr_flags | IFF_UP : ifr.ifr_flags & ~IFF_UP);
+        ok = ::ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
 }
 
 class DeviceFaultTest : public ::testing::Test
@@ -131,4 +153,34 @@ TEST_F(DeviceFaultTest, SilentNameServerHoldsUpNoTick)
     }
     EXPECT_FALSE(dns.Receive(10000).empty());  // asked again
     EXPECT_EQ(stateOf(1), State::Live);
+}
+
+// The network under a node goes away while nobody touches the desk: every
+// tick's frame is the same and every send fails. The device is reported
+// failing the whole time (never live while nothing leaves), and live again
+// once the network is back.
+TEST_F(DeviceFaultTest, NetworkGoneWhileTheLevelsRest)
+{
+    const char* link = std::getenv("KALVO_VETH");
+    if (!link)
+        GTEST_SKIP() << "needs the namespaces of DeviceFaultTest.sh";
+    ASSERT_TRUE(CDrMXConfig::Apply({QStringLiteral("artnet://10.77.0.2/0")}).isEmpty());
+    COutChan chan;
+    chan.AddPatch(1);
+    chan.SetLevel(50);
+    Start();
+    ASSERT_TRUE(EventuallyTrue([] { return stateOf(0) == State::Live; }));
+
+    ASSERT_TRUE(setLinkUp(link, false));
+    ASSERT_TRUE(EventuallyTrue([] { return stateOf(0) != State::Live; }));
+    int live = 0;
+    for (int i = 0; i < 150; ++i) {
+        live += stateOf(0) == State::Live;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(live, 0) << "reported live while the network was gone";
+    EXPECT_FALSE(DmxStatusSnapshot()[0].strLastError.isEmpty());
+
+    ASSERT_TRUE(setLinkUp(link, true));
+    EXPECT_TRUE(EventuallyTrue([] { return stateOf(0) == State::Live; }));
 }

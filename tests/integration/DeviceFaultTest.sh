@@ -16,4 +16,11 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 printf 'nameserver 127.0.0.1\noptions timeout:2 attempts:1\n' > "$WORK/resolv.conf"
 mount --bind "$WORK/resolv.conf" /etc/resolv.conf || { echo "skip: cannot mount a resolv.conf"; exit 77; }
+# A link whose far end is nobody: frames to 10.77.0.2 leave by kalvo0 while
+# it is up (a fixed neighbour entry, so no address lookup can fail), and the
+# network is unreachable while the tests hold it down.
+ip link add kalvo0 type veth peer name kalvo1 && ip addr add 10.77.0.1/24 dev kalvo0 \
+  && ip link set kalvo1 up && ip link set kalvo0 up \
+  && ip neigh replace 10.77.0.2 lladdr 02:00:00:00:77:02 dev kalvo0 nud permanent \
+  && export KALVO_VETH=kalvo0
 KALVO_SILENT_DNS=1 "$BIN"
