@@ -5,7 +5,8 @@
 // deadline each tick served; deadlines the timer left out, and those the bare
 // thread served a whole period or more late, are counted as missed. With
 // KALVO_REFRESH_HOGS=N the run has N busy-looping neighbour processes, started
-// and ended here. Then COutChan::SetLevel with 512 dimmers patched to one
+// and ended here; KALVO_REFRESH_PRIORITY=N the timer thread's real-time
+// priority (0: ordinary scheduling, like the bare thread). Then COutChan::SetLevel with 512 dimmers patched to one
 // channel, as a Google Benchmark.
 #include "bench/BenchFigures.h"
 #include "drmx/CDrMXRegistry.h"
@@ -29,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +43,7 @@ std::mutex g_mutex;
 std::vector<clock_type::time_point> g_served;
 std::vector<double> g_timerLate;
 std::vector<double> g_tickUs;
+int g_nTimerPolicy = -1;
 
 void timedTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
 {
@@ -48,6 +52,10 @@ void timedTick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
     DmxRefreshProc(0, 0, 0, 0, 0);
     const auto end = clock_type::now();
     std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_nTimerPolicy < 0) {
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &g_nTimerPolicy, &param);
+    }
     g_served.push_back(due);
     g_timerLate.push_back(std::chrono::duration<double, std::milli>(now - due).count());
     g_tickUs.push_back(std::chrono::duration<double, std::micro>(end - now).count());
@@ -118,6 +126,7 @@ void runRefreshTiming(int seconds, int hogs)
     const Figures b = figures(bareLate);
     const Figures d = figures(g_tickUs);
     std::printf("refresh timer, %d s, 2 loopback devices, %d busy neighbour processes\n", seconds, hogs);
+    std::printf("  timer thread: %s\n", g_nTimerPolicy == SCHED_FIFO ? "real-time (first in, first out)" : "ordinary scheduling");
     std::printf("  timer: %zu ticks, %ld deadlines skipped, %ld served a period or more late\n", g_timerLate.size(),
                 skipped, lateByAPeriod(g_timerLate));
     std::printf("  bare : %zu ticks, %ld served a period or more late\n", bareLate.size(), lateByAPeriod(bareLate));
@@ -156,6 +165,8 @@ int main(int argc, char** argv)
 {
     const char* env = std::getenv("KALVO_REFRESH_SECONDS");
     const char* hogs = std::getenv("KALVO_REFRESH_HOGS");
+    if (const char* priority = std::getenv("KALVO_REFRESH_PRIORITY"))
+        CPeriodicTimer::SetRealtimePriority(std::max(0, std::atoi(priority)));
     runRefreshTiming(env ? std::max(1, std::atoi(env)) : 10, hogs ? std::max(0, std::atoi(hogs)) : 0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,7 +1,18 @@
 #include "platform/CPeriodicTimer.h"
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+
 namespace {
 thread_local std::chrono::steady_clock::time_point t_servedDeadline;
+std::atomic<int> g_nRealtimePriority{CPeriodicTimer::DefaultRealtimePriority};
+}
+
+void CPeriodicTimer::SetRealtimePriority(int nPriority)
+{
+    g_nRealtimePriority.store(nPriority);
 }
 
 std::chrono::steady_clock::time_point CPeriodicTimer::ServedDeadline()
@@ -26,6 +37,8 @@ void CPeriodicTimer::Start()
     m_stop = false;
     // The phase is set here, not when the thread gets going.
     m_start = std::chrono::steady_clock::now();
+    m_nPriority = g_nRealtimePriority.load();
+    m_bRealtime.store(false);
     m_thread = std::thread(&CPeriodicTimer::Run, this);
 }
 
@@ -43,6 +56,14 @@ void CPeriodicTimer::Kill()
 void CPeriodicTimer::Run()
 {
     using clock = std::chrono::steady_clock;
+    if (m_nPriority > 0) {
+        sched_param param{};
+        param.sched_priority = std::clamp(m_nPriority, sched_get_priority_min(SCHED_FIFO),
+                                          sched_get_priority_max(SCHED_FIFO));
+        // Refused (no permission) leaves the thread as it was.
+        m_bRealtime.store(pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0,
+                          std::memory_order_release);
+    }
     auto deadline = m_start + m_period;
     for (;;) {
         // An absolute sleep wakes as close to the deadline as the system allows.

@@ -6,6 +6,8 @@
 #include "platform/CPeriodicTimer.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <QImage>
 #include <QPainter>
@@ -344,4 +346,47 @@ TEST(PeriodicTimerTest, ALateTickServesThePassedDeadlineAndKeepsThePhase)
         EXPECT_LE(served[i], ended[i - 1]);
         EXPECT_GT(served[i] + period, ended[i - 1]);
     }
+}
+
+TEST(PeriodicTimerTest, ThreadRunsAtRealTimePriorityWhereAllowed)
+{
+    // What the thread reports is what its ticks run with; priority 0 asks
+    // for nothing. Either way the ticks come.
+    struct Case
+    {
+        int priority;
+        bool mayBeRealtime;
+    };
+    // Whether this process may have real-time threads at all.
+    bool allowed = false;
+    std::thread([&] {
+        sched_param param{};
+        param.sched_priority = CPeriodicTimer::DefaultRealtimePriority;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    }).join();
+    for (const Case c : {Case{CPeriodicTimer::DefaultRealtimePriority, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.priority);
+        CPeriodicTimer::SetRealtimePriority(c.priority);
+        std::atomic<int> policy{-1};
+        std::atomic<int> priority{-1};
+        CPeriodicTimer timer(std::chrono::milliseconds(5), [&] {
+            sched_param param{};
+            int p = 0;
+            pthread_getschedparam(pthread_self(), &p, &param);
+            priority = param.sched_priority;
+            policy = p;
+        });
+        timer.Start();
+        while (policy.load() < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        timer.Kill();
+        const bool realtime = policy == SCHED_FIFO;
+        EXPECT_EQ(timer.RunsRealtime(), realtime);
+        if (realtime)
+            EXPECT_EQ(priority, c.priority);
+        else
+            EXPECT_EQ(policy, SCHED_OTHER);
+        EXPECT_EQ(realtime, c.mayBeRealtime && allowed);
+    }
+    CPeriodicTimer::SetRealtimePriority(CPeriodicTimer::DefaultRealtimePriority);
 }
