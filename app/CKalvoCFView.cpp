@@ -332,15 +332,18 @@ void CKalvoCFView::ResizeParentToFit()
     if (pFrame->layout())
         pFrame->layout()->activate();
     // The view without scroll bars is exactly the client area: grow or
-    // shrink the frame by what it lacks or has too much.
-    const QSize delta = (m_nZoomPercent == kZoomFit ? size() : ZoomedSize()) - size();
-    QSize szFrame = pFrame->size() + delta;
+    // shrink the frame by what it lacks or has too much. Fitted, the frame
+    // keeps the size it was given, except when it is first placed: it then
+    // opens at the desk's own size where the screen allows.
+    const bool bFit = m_nZoomPercent == kZoomFit;
+    const QSize szWanted = bFit ? (m_bFramePlaced ? size() : QSize(ViewWidth(), kDeskHeight)) : ZoomedSize();
+    QSize szFrame = pFrame->size() + (szWanted - size());
     // A screen that cannot show the desk at this size gets the desk fitted
     // into what it can show (for this run; the stored choice stays).
     if (const QScreen* pScreen = pFrame->screen()) {
         const QSize szDecor = pFrame->frameGeometry().size() - pFrame->size();
         const QSize szAvail = pScreen->availableGeometry().size() - szDecor;
-        if (m_nZoomPercent != kZoomFit &&
+        if ((!bFit || !m_bFramePlaced) &&
             (szFrame.width() > szAvail.width() || szFrame.height() > szAvail.height())) {
             m_nZoomPercent = kZoomFit;
             for (QAction* pAction : m_arrZoomActions)
@@ -349,6 +352,7 @@ void CKalvoCFView::ResizeParentToFit()
             pFrame->move(pScreen->availableGeometry().topLeft());
         }
     }
+    m_bFramePlaced = true;
     pFrame->resize(szFrame);
     if (pFrame->layout())
         pFrame->layout()->activate();

@@ -136,6 +136,7 @@ private:
     // Wheel turns of high-resolution wheels, until they make a notch.
     int m_nWheelRest = 0;
     int m_nZoomPercent = 100;
+    bool m_bFramePlaced = false;  // the frame has been sized for the desk once
     qreal m_dZoom = 1.0;
     // The name boxes' places and fonts at 100 %, to scale from.
     QHash<QWidget*, QPair<QRect, QFont>> m_mapNameBoxes;

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTest>
 #include <QWindow>
 
@@ -142,6 +143,28 @@ TEST_F(MainWindow, ViewFitsTheFrameToTheDeskAndRunsOneRefreshTimer)
     QCoreApplication::processEvents();
     EXPECT_EQ(View()->viewport()->size(), QSize(CKalvoCFView::ViewWidth(), 664));
     EXPECT_EQ(View()->GetTimerID(), nTimer);
+}
+
+TEST_F(MainWindow, AStoredFitOpensAtTheDesksSizeAndKeepsTheFramesSizeAfterwards)
+{
+    QSettings(QStringLiteral("Kalvo Project"), QStringLiteral("Kalvo CF"))
+        .setValue(QStringLiteral("View/Zoom"), CKalvoCFView::kZoomFit);
+    ASSERT_TRUE(Start());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(View()->GetZoomPercent(), CKalvoCFView::kZoomFit);
+    EXPECT_EQ(View()->viewport()->size(), QSize(CKalvoCFView::ViewWidth(), 664));
+    EXPECT_EQ(View()->GetZoom(), 1.0);
+
+    // A frame made smaller by hand fits the desk into it, and a new show
+    // leaves it as the operator made it.
+    Frame()->resize(900, 500);
+    QCoreApplication::processEvents();
+    const QSize szFrame = Frame()->size();
+    EXPECT_LT(View()->GetZoom(), 1.0);
+    m_pApp->OnCommand(CMainFrame::ID_FILE_NEW);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Frame()->size(), szFrame);
+    EXPECT_FALSE(View()->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(MainWindow, PaintsTheWholeDeskFromOneOffScreenImage)
