@@ -349,6 +349,15 @@ void CKalvoCFView::ResizeParentToFit()
             for (QAction* pAction : m_arrZoomActions)
                 pAction->setChecked(pAction->data().toInt() == kZoomFit);
             szFrame = szFrame.boundedTo(szAvail);
+            // The desk keeps its proportions: the frame gives up the room
+            // that the fitted desk would leave empty.
+            const QSize szAround = pFrame->size() - size();
+            const QSize szRoom = szFrame - szAround;
+            const qreal dFit =
+                std::min(qreal(szRoom.width()) / ViewWidth(), qreal(szRoom.height()) / kDeskHeight);
+            const QSize szDesk(static_cast<int>(std::ceil(ViewWidth() * dFit)),
+                               static_cast<int>(std::ceil(kDeskHeight * dFit)));
+            szFrame = (szAround + szDesk).boundedTo(szFrame);
             pFrame->move(pScreen->availableGeometry().topLeft());
         }
     }
