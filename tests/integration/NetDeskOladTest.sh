@@ -9,11 +9,9 @@
 set -u
 DESKBIN=${1:?kalvo-cf}
 ORDER=${2:-olad-first}
+. "$(dirname "$0")/../support/olad.sh"
 if [ "${KALVO_NETNS:-}" != 1 ]; then
-  [ "$(id -u)" = 0 ] || { echo "skip: needs root for a network namespace"; exit 77; }
-  for c in olad curl setpriv; do command -v $c >/dev/null || { echo "skip: $c not installed"; exit 77; }; done
-  id olad >/dev/null 2>&1 || { echo "skip: no olad user"; exit 77; }
-  unshare --net true 2>/dev/null || { echo "skip: no network namespaces here"; exit 77; }
+  olad_require
   exec env KALVO_NETNS=1 unshare --net "$0" "$@"
 fi
 WORK=$(mktemp -d)
@@ -29,21 +27,13 @@ trap cleanup EXIT
 ip link set lo up
 
 CONF=$WORK/olad
-mkdir -p "$CONF"
-for p in dmx4linux dummy e131 espnet ftdidmx gpio karate kinet milinst nanoleaf opendmx openpixelcontrol osc \
-         pathport renard sandnet shownet spi stageprofi uartdmx usbdmx usbserial; do
-  echo "enabled = false" > "$CONF/ola-$p.conf"
-done
+olad_config "$CONF" artnet
 printf '%s\n' "enabled = true" "ip = 127.0.0.1" "use_loopback = true" "always_broadcast = false" \
   "use_limited_broadcast = false" "net = 0" "subnet = 0" > "$CONF/ola-artnet.conf"
 printf '%s\n' "2-1-I-0 = 0" > "$CONF/ola-port.conf"   # Art-Net in, Port-Address 0 -> universe 0
-chown -R olad: "$CONF"
 universe0() { curl -s 'http://127.0.0.1:9090/get_dmx?u=0' | tr -d ' \n' | sed 's/.*"dmx":\[\([0-9,]*\)\].*/\1/'; }
 start_olad() {
-  setpriv --reuid=olad --regid=olad --init-groups \
-    olad -c "$CONF" -l 3 --no-register-with-dns-sd --no-http-quit > "$WORK/olad.log" 2>&1 &
-  OLAD=$!
-  for i in $(seq 500); do (exec 3<>/dev/tcp/127.0.0.1/9010) 2>/dev/null && break; sleep 0.01; done
+  olad_start "$CONF" "$WORK/olad.log"
   for i in $(seq 100); do curl -s 'http://127.0.0.1:9090/get_dmx?u=0' | grep -q dmx && break; sleep 0.05; done
 }
 start_desk() {

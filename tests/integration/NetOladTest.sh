@@ -11,13 +11,9 @@
 # Usage: NetOladTest.sh PATH/TO/dmx_net_tool      (exit 77: cannot run here)
 set -u
 TOOL=${1:?dmx_net_tool}
+. "$(dirname "$0")/../support/olad.sh"
 if [ "${KALVO_NETNS:-}" != 1 ]; then
-  [ "$(id -u)" = 0 ] || { echo "skip: needs root for network namespaces"; exit 77; }
-  for c in olad ola_set_dmx curl python3 setpriv nsenter; do
-    command -v $c >/dev/null || { echo "skip: $c not installed"; exit 77; }
-  done
-  id olad >/dev/null 2>&1 || { echo "skip: no olad user"; exit 77; }
-  unshare --net true 2>/dev/null || { echo "skip: no network namespaces here"; exit 77; }
+  olad_require ola_set_dmx python3 nsenter
   exec env KALVO_NETNS=1 unshare --net "$0" "$@"
 fi
 WORK=$(mktemp -d)
@@ -50,23 +46,14 @@ $DESK ip link set dmxb up
 
 # olad with Art-Net, E1.31 and nothing else, ports patched in advance.
 CONF=$WORK/olad
-mkdir -p "$CONF"
-for p in dmx4linux dummy espnet ftdidmx gpio karate kinet milinst nanoleaf opendmx openpixelcontrol osc pathport \
-         renard sandnet shownet spi stageprofi uartdmx usbdmx usbserial; do
-  echo "enabled = false" > "$CONF/ola-$p.conf"
-done
+olad_config "$CONF" artnet e131
 printf '%s\n' "enabled = true" "ip = 192.0.2.1" "use_loopback = false" "always_broadcast = false" \
   "use_limited_broadcast = false" "net = 0" "subnet = 0" "output_ports = 4" > "$CONF/ola-artnet.conf"
 printf '%s\n' "enabled = true" "ip = 192.0.2.1" "draft_discovery = false" "ignore_preview = true" \
   "input_ports = 4" "output_ports = 4" "prepend_hostname = false" > "$CONF/ola-e131.conf"
 # Art-Net in port 0 -> universe 0, E1.31 in port 0 (universe 1) -> 1, Art-Net out port 0 <- universe 2
 printf '%s\n' "2-1-I-0 = 0" "11-1-I-0 = 1" "2-1-O-0 = 2" > "$CONF/ola-port.conf"
-chown -R olad: "$CONF"
-setpriv --reuid=olad --regid=olad --init-groups \
-  olad -c "$CONF" -l 3 --no-register-with-dns-sd --no-http-quit > "$WORK/olad.log" 2>&1 &
-OLAD=$!
-# Every ola_* tool starts an olad of its own when the port does not answer: wait for ours first.
-for i in $(seq 500); do (exec 3<>/dev/tcp/127.0.0.1/9010) 2>/dev/null && break; sleep 0.01; done
+olad_start "$CONF" "$WORK/olad.log"
 for i in $(seq 500); do
   [ "$(ola_dev_info 2>/dev/null | grep -cE '^Device [0-9]+: (ArtNet|E1.31)')" = 2 ] && break; sleep 0.01
 done

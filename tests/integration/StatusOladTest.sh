@@ -9,13 +9,9 @@
 set -u
 DESKBIN=${1:?kalvo-cf}
 OUT=${2:?output folder}
+. "$(dirname "$0")/../support/olad.sh"
 if [ "${KALVO_NETNS:-}" != 1 ]; then
-  [ "$(id -u)" = 0 ] || { echo "skip: needs root for a network namespace"; exit 77; }
-  for c in olad curl setpriv Xvfb oscsend import; do
-    command -v $c >/dev/null || { echo "skip: $c not installed"; exit 77; }
-  done
-  id olad >/dev/null 2>&1 || { echo "skip: no olad user"; exit 77; }
-  unshare --net true 2>/dev/null || { echo "skip: no network namespaces here"; exit 77; }
+  olad_require Xvfb oscsend import
   exec env KALVO_NETNS=1 unshare --net bash "$(dirname "$0")/../support/xvfb.sh" -s "-screen 0 1400x900x24" \
     bash "$0" "$@"
 fi
@@ -36,20 +32,10 @@ trap cleanup EXIT
 ip link set lo up
 
 CONF=$WORK/olad
-mkdir -p "$CONF"
-for p in artnet dmx4linux e131 espnet ftdidmx gpio karate kinet milinst nanoleaf opendmx openpixelcontrol osc \
-         pathport renard sandnet shownet spi stageprofi uartdmx usbdmx usbserial; do
-  echo "enabled = false" > "$CONF/ola-$p.conf"
-done
+olad_config "$CONF" dummy
 echo "enabled = true" > "$CONF/ola-dummy.conf"
 echo "1-1-O-0 = 1" > "$CONF/ola-port.conf"   # the dummy device's output carries universe 1
-chown -R olad: "$CONF"
-start_olad() {
-  setpriv --reuid=olad --regid=olad --init-groups \
-    olad -c "$CONF" -l 2 --no-register-with-dns-sd --no-http-quit >> "$WORK/olad.log" 2>&1 &
-  OLAD=$!
-  for i in $(seq 500); do (exec 3<>/dev/tcp/127.0.0.1/9010) 2>/dev/null && break; sleep 0.01; done
-}
+start_olad() { olad_start "$CONF" "$WORK/olad.log" 2; }
 stop_olad() { kill -TERM "$OLAD"; wait "$OLAD" 2>/dev/null; OLAD=; }
 slot1() { curl -s --max-time 2 'http://127.0.0.1:9090/get_dmx?u=1' | tr -d ' \n' | sed -n 's/.*"dmx":\[\([0-9]*\).*/\1/p'; }
 LOG=$WORK/desk.log
