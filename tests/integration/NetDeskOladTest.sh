@@ -18,12 +18,7 @@ WORK=$(mktemp -d)
 chmod 755 "$WORK"
 export XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK QT_QPA_PLATFORM=offscreen
 OLAD=; DESK=
-cleanup() {
-  [ -n "$DESK" ] && kill -TERM "$DESK" 2>/dev/null && wait "$DESK" 2>/dev/null
-  [ -n "$OLAD" ] && kill -TERM "$OLAD" 2>/dev/null && wait "$OLAD" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+trap olad_cleanup EXIT
 ip link set lo up
 
 CONF=$WORK/olad

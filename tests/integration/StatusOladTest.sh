@@ -23,12 +23,7 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 OLAD=; DESK=
-cleanup() {
-  [ -n "$DESK" ] && kill -TERM "$DESK" 2>/dev/null && wait "$DESK" 2>/dev/null
-  [ -n "$OLAD" ] && kill -TERM "$OLAD" 2>/dev/null && wait "$OLAD" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+trap olad_cleanup EXIT
 ip link set lo up
 
 CONF=$WORK/olad

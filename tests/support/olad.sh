@@ -39,3 +39,11 @@ olad_start() {
   local i
   for i in $(seq 500); do (exec 3<>/dev/tcp/127.0.0.1/9010) 2>/dev/null && break; sleep 0.01; done
 }
+
+# olad_cleanup: for `trap olad_cleanup EXIT`; ends the desk ($DESK) and olad
+# ($OLAD) that the test started, by their ids, and removes $WORK.
+olad_cleanup() {
+  [ -n "${DESK:-}" ] && kill -TERM "$DESK" 2>/dev/null && wait "$DESK" 2>/dev/null
+  [ -n "${OLAD:-}" ] && kill -TERM "$OLAD" 2>/dev/null && wait "$OLAD" 2>/dev/null
+  rm -rf "$WORK"
+}
