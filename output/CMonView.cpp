@@ -109,8 +109,10 @@ void CMonView::OnDraw(CDC* pDC)
     // half-painted is ever shown.
     pTarget->save();
     pTarget->setCompositionMode(QPainter::CompositionMode_Source);
-    const QImage& imgLayer = StaticLayer();
-    const qreal dRatio = imgLayer.devicePixelRatio();
+    // Layers at the pixel ratio of the surface painted, so that they are
+    // copied pixel for pixel: a copy scaled up would blur every text.
+    const qreal dRatio = pTarget->device()->devicePixelRatioF();
+    const QImage& imgLayer = StaticLayer(dRatio);
     pTarget->drawImage(QRectF(rcClip), imgLayer,
                        QRectF(QPointF(rcClip.topLeft()) * dRatio, QSizeF(rcClip.size()) * dRatio));
     if (bDevice) {
@@ -120,10 +122,10 @@ void CMonView::OnDraw(CDC* pDC)
         for (int a = 1; a <= ADDRESSES; ++a) {
             const QRect rcOut = m_scale.PlaceRect(OutRect(a).ToQRect());
             if (byOut[a] != 0 && rcClip.intersects(rcOut))
-                pTarget->drawImage(rcOut.topLeft(), ValueCell(byOut[a], CR_OUT));
+                pTarget->drawImage(rcOut.topLeft(), ValueCell(byOut[a], CR_OUT, dRatio));
             const QRect rcIn = m_scale.PlaceRect(InRect(a).ToQRect());
             if (byIn[a] != 0 && rcClip.intersects(rcIn))
-                pTarget->drawImage(rcIn.topLeft(), ValueCell(byIn[a], CR_IN));
+                pTarget->drawImage(rcIn.topLeft(), ValueCell(byIn[a], CR_IN, dRatio));
         }
     }
     pTarget->restore();
@@ -158,14 +160,18 @@ void CMonView::DrawLayout(CDC* pDC, const BYTE* pOut, const BYTE* pIn)
     pDC->SelectObject(pOldFont);
 }
 
-const QImage& CMonView::StaticLayer()
+bool CMonView::UsesSharedLayers(qreal dRatio) const
+{
+    return m_scale.IsIdentity() && dRatio == 1.0;
+}
+
+const QImage& CMonView::StaticLayer(qreal dRatio)
 {
     // Labels and addresses never change: painted once, copied at each paint.
     static const QImage img = MakeStaticLayer(1.0, 1.0);
-    if (m_scale.IsIdentity())
+    if (UsesSharedLayers(dRatio))
         return img;
-    // Drawn at the factor and the screen's pixel ratio: sharp, never stretched.
-    const qreal dRatio = viewport()->devicePixelRatioF();
+    // Drawn at the factor and the surface's pixel ratio: sharp, never stretched.
     if (m_imgLayer.isNull() || m_imgLayer.devicePixelRatio() != dRatio) {
         for (auto& cells : m_arrCells)
             for (QImage& cell : cells)
@@ -175,20 +181,14 @@ const QImage& CMonView::StaticLayer()
     return m_imgLayer;
 }
 
-const QImage& CMonView::ValueCell(BYTE b, COLORREF cr)
+const QImage& CMonView::ValueCell(BYTE b, COLORREF cr, qreal dRatio)
 {
     // One painted cell per value and colour, made when first needed.
     static QImage cells[2][256];
     const int nColour = cr == CR_OUT ? 0 : 1;
-    if (m_scale.IsIdentity()) {
-        QImage& img = cells[nColour][b];
-        if (img.isNull())
-            img = MakeValueCell(b, cr, 1.0, 1.0);
-        return img;
-    }
-    QImage& img = m_arrCells[nColour][b];
+    QImage& img = UsesSharedLayers(dRatio) ? cells[nColour][b] : m_arrCells[nColour][b];
     if (img.isNull())
-        img = MakeValueCell(b, cr, m_scale.GetFactor(), StaticLayer().devicePixelRatio());
+        img = MakeValueCell(b, cr, m_scale.GetFactor(), dRatio);
     return img;
 }
 

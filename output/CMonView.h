@@ -64,10 +64,13 @@ protected:
 
 private:
     void UpdateScrollBars();
-    // The painted-once layers at the view's factor: shared by every monitor
-    // at the monitor's own size, made for this view at any other.
-    const QImage& StaticLayer();
-    const QImage& ValueCell(BYTE b, COLORREF cr);
+    // The painted-once layers at the view's factor and a surface's pixel
+    // ratio: shared by every monitor at the monitor's own size on a surface
+    // of ratio 1, made for this view at any other. The value cells follow
+    // the static layer: ask for it first.
+    bool UsesSharedLayers(qreal dRatio) const;
+    const QImage& StaticLayer(qreal dRatio);
+    const QImage& ValueCell(BYTE b, COLORREF cr, qreal dRatio);
     static QImage MakeStaticLayer(qreal dScale, qreal dRatio);
     static QImage MakeValueCell(BYTE b, COLORREF cr, qreal dScale, qreal dRatio);
 
@@ -75,7 +78,7 @@ private:
     int m_nTimer = 0;
     int m_nUniverse = 0;
     CViewScale m_scale;
-    // Layers at m_scale and the surface's pixel ratio, when m_scale is not 1.
+    // Layers at m_scale and the surface's pixel ratio, when these are not both 1.
     QImage m_imgLayer;
     QImage m_arrCells[2][256];
 };

@@ -353,9 +353,10 @@ TEST_F(MonViewTest, PaintedLayersGiveThePixelsOfDrawingEveryText)
     EXPECT_TRUE(Render(view) == expected);
 }
 
-// The window at its own size shows the monitor as drawn text by text; a window
-// smaller than the monitor draws it smaller and still shows every value, in
-// its own cell, without scrolling.
+// The window at its own size shows the monitor as drawn text by text, at the
+// screen's pixel ratio (run again at ratio 2: no text copied from a 1x
+// drawing and blurred); a window smaller than the monitor draws it smaller
+// and still shows every value, in its own cell, without scrolling.
 TEST_F(MonViewTest, EveryValueIsShownAtItsOwnSizeAndInASmallerWindow)
 {
     // Zeros show as empty cells: a pattern that differs between the two rows.
@@ -373,9 +374,15 @@ TEST_F(MonViewTest, EveryValueIsShownAtItsOwnSizeAndInASmallerWindow)
     ASSERT_NE(pFrame, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(pFrame.get()));
     CMonView* pView = pFrame->GetView();
+    // A screen too small for it (the test screen at ratio 2) opened it fitted.
+    pFrame->resize(pFrame->size() - pView->maximumViewportSize() + QSize(CMonView::CX_SCROLL, CMonView::CY_SCROLL));
+    QApplication::processEvents();
     ASSERT_EQ(pView->GetScale(), 1.0);
     ASSERT_EQ(pView->viewport()->size(), QSize(CMonView::CX_SCROLL, CMonView::CY_SCROLL));
-    QImage expected(CMonView::CX_SCROLL, CMonView::CY_SCROLL, QImage::Format_RGB32);
+    const qreal dRatio = pView->viewport()->devicePixelRatioF();
+    ASSERT_EQ(dRatio, qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble());
+    QImage expected(QSize(CMonView::CX_SCROLL, CMonView::CY_SCROLL) * dRatio, QImage::Format_RGB32);
+    expected.setDevicePixelRatio(dRatio);
     {
         QPainter painter(&expected);
         CDC dc(&painter);
@@ -392,7 +399,8 @@ TEST_F(MonViewTest, EveryValueIsShownAtItsOwnSizeAndInASmallerWindow)
     const QImage img = pView->viewport()->grab().toImage();
     // The middle of a cell's line of text: ink there when its value is not 0.
     auto inked = [&](const CRect& rc) {
-        const QRect rcScaled = QRectF((rc.left + 8) * s, (rc.top + 2) * s, 14 * s, 12 * s).toRect();
+        const qreal d = s * dRatio;  // to the grab's device pixels
+        const QRect rcScaled = QRectF((rc.left + 8) * d, (rc.top + 2) * d, 14 * d, 12 * d).toRect();
         for (int y = rcScaled.top(); y <= rcScaled.bottom(); ++y)
             for (int x = rcScaled.left(); x <= rcScaled.right(); ++x)
                 if (img.pixelColor(x, y) != QColor(Qt::black))
