@@ -105,11 +105,23 @@ TEST_F(RefreshWakeTest, SendsBetweenTicksStayApartFromDropsAndLookups)
     while (!done) {
         m_chan.SetLevel(static_cast<BYTE>(++level % 256));
         if (level % 64 == 0)
-            DmxSetMaster(static_cast<BYTE>(level % 2 ? 255 : 254));
+            DmxSetMaster(static_cast<BYTE>((level / 64) % 2 ? 255 : 254));
     }
     refresh.join();
     DmxSetMaster(255);
+    // A tick that finds a send between ticks under way passes, as the timer's
+    // does (its next one comes 20 ms later), so the last ticks may have left
+    // a drop to do, or the devices dropped, or opened and not yet sent to:
+    // tick until both are open and carry the stream's last level. Then, once
+    // any send already woken has ended, only the next level's own wake can
+    // carry it.
+    const auto both = [](BYTE b) { return Bus().LastOutput(0)[1] == b && Bus().LastOutput(1)[2] == b; };
+    ASSERT_TRUE(eventually([&] {
+        Tick();
+        return !DmxDropRequested() && DmxDeviceCount() == 2 && both(static_cast<BYTE>(level % 256));
+    }));
+    Sleep(10);
     const BYTE last = level % 256 == 7 ? 8 : 7;
     m_chan.SetLevel(last);
-    EXPECT_TRUE(eventually([&] { return Bus().LastOutput(0)[1] == last && Bus().LastOutput(1)[2] == last; }));
+    EXPECT_TRUE(eventually([&] { return both(last); }));
 }
