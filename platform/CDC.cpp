@@ -129,7 +129,9 @@ int CDC::DrawText(const QString& text, const CRect& rc, UINT nFormat)
         return nLines * QFontMetrics(m_pFont->GetQFont(), m_painter->device()).height();
     }
     const QFont& font = m_pFont->GetQFont();
-    m_painter->setFont(font);
+    // Setting a font makes the painter resolve it again: only when it differs.
+    if (!(m_painter->font() == font))
+        m_painter->setFont(font);
     const QFontMetrics fm(font, m_painter->device());
     const int lineHeight = fm.height();
 
