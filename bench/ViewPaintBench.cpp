@@ -143,28 +143,45 @@ int run()
                 median(lever), median(lever) / base, median(leverPaints));
 
     // The whole view painted, at 100 %, at 150 % and fitted into what a
-    // 1024 x 768 screen leaves for it; ratios to 100 %.
-    auto wholePaint = [&](int nPercent, QSize szView) {
-        view.resize(szView);
-        view.SetZoomPercent(nPercent);
-        QApplication::processEvents();
+    // 1024 x 768 screen leaves for it. The three take turns, so that a noisy
+    // neighbour weighs on all of them alike; each ratio is the median of the
+    // ratios within one turn. The first paint after a change of zoom scales
+    // the knob bitmaps afresh and is not counted.
+    struct Whole
+    {
+        int nPercent;
+        QSize szView;
         std::vector<double> runs;
-        for (int rep = 0; rep < 5; ++rep) {
+    };
+    Whole whole[] = {{100, QSize(CKalvoCFView::ViewWidth(), CKalvoCFView::kDeskHeight), {}},
+                     {150, QSize(CKalvoCFView::ViewWidth(), CKalvoCFView::kDeskHeight) * 3 / 2, {}},
+                     {CKalvoCFView::kZoomFit, QSize(1024, 700), {}}};
+    double dFitFactor = 0;
+    for (int rep = 0; rep < 9; ++rep) {
+        for (Whole& w : whole) {
+            view.resize(w.szView);
+            view.SetZoomPercent(w.nPercent);
+            QApplication::processEvents();
+            view.viewport()->repaint();
+            if (w.nPercent == CKalvoCFView::kZoomFit)
+                dFitFactor = view.GetZoom();
             const double t0 = threadCpuMs();
             for (int i = 0; i < 20; ++i)
                 view.viewport()->repaint();
-            runs.push_back((threadCpuMs() - t0) / 20);
+            w.runs.push_back((threadCpuMs() - t0) / 20);
         }
-        return median(runs);
+    }
+    auto ratio = [&](const Whole& w) {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < w.runs.size(); ++i)
+            ratios.push_back(w.runs[i] / whole[0].runs[i]);
+        return median(ratios);
     };
-    const QSize szFull(CKalvoCFView::ViewWidth(), CKalvoCFView::kDeskHeight);
-    const double at100 = wholePaint(100, szFull);
-    const double at150 = wholePaint(150, szFull * 3 / 2);
-    const double fitted = wholePaint(CKalvoCFView::kZoomFit, QSize(1024, 700));
-    std::printf("  whole view at 100 %%                %.3f ms\n", at100);
-    std::printf("  whole view at 150 %%                %.3f ms  (%.2f x 100 %%)\n", at150, at150 / at100);
-    std::printf("  whole view fitted to 1024 x 700    %.3f ms  (%.2f x 100 %%, factor %.3f)\n", fitted, fitted / at100,
-                view.GetZoom());
+    std::printf("  whole view at 100 %%                %.3f ms\n", median(whole[0].runs));
+    std::printf("  whole view at 150 %%                %.3f ms  (%.2f x 100 %%)\n", median(whole[1].runs),
+                ratio(whole[1]));
+    std::printf("  whole view fitted to 1024 x 700    %.3f ms  (%.2f x 100 %%, factor %.3f)\n",
+                median(whole[2].runs), ratio(whole[2]), dFitFactor);
     view.SetZoomPercent(100);
     std::fflush(stdout);
     return 0;  // the view's destruction shuts the output down
