@@ -106,22 +106,28 @@ void CChanModule::Draw(CDC* pDC)
         const int y = pFader->GetY();
         const int w = pFader->GetWidth();
         const int h = pFader->GetHeight();
-        const QString strNumber = QString::number(pFader->GetChannel());
+        // The numbers are drawn clipped to their boxes: one outside the damage is not made at all.
+        const CRect rcNumber(x - w / 2, y - h / 2 - nRowGap, x + w / 2, y - h / 2);
+        const CRect rcBox(x - w / 2, y + h / 2 + 6, x + w / 2, y + h / 2 + 24);
+        const bool bNumber = pDC->RectVisible(rcNumber);
+        const bool bBox = s == 0 && pDC->RectVisible(rcBox);
+        const QString strNumber = bNumber || bBox ? QString::number(pFader->GetChannel()) : QString();
         pDC->SetTextColor(RGB(127, 127, 127));
         pDC->SetBkColor(RGB(63, 63, 63));
-        pDC->DrawText(strNumber, CRect(x - w / 2, y - h / 2 - nRowGap, x + w / 2, y - h / 2),
-                      DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        if (bNumber)
+            pDC->DrawText(strNumber, rcNumber, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         if (s == 0) {
             // The bottom row also gets the channel number in a white box.
             pDC->SetTextColor(RGB(0, 0, 0));
             pDC->SetBkColor(RGB(255, 255, 255));
+        }
+        if (bBox) {
             CPen pen(PS_SOLID, 1, RGB(127, 127, 191));
             CBrush brush(RGB(255, 255, 255));
             CFont boxFont;
             boxFont.CreatePointFont(120, QString());
             CPen* pOldPen = pDC->SelectObject(&pen);
             CBrush* pOldBrush = pDC->SelectObject(&brush);
-            const CRect rcBox(x - w / 2, y + h / 2 + 6, x + w / 2, y + h / 2 + 24);
             pDC->Rectangle(rcBox);
             CFont* pPrevFont = pDC->SelectObject(&boxFont);
             pDC->DrawText(strNumber, rcBox, DT_CENTER | DT_VCENTER | DT_SINGLELINE);

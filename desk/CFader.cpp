@@ -3,6 +3,8 @@
 #include "platform/CDC.h"
 #include "platform/CDeskView.h"
 
+#include <algorithm>
+
 CRect& CFader::GetKnobRect(CRect& rc)
 {
     const int nOffset = m_bReversed ? (m_nLevel + 1) * m_nTravel / 255 - m_nTravel / 2
@@ -75,6 +77,24 @@ void CFader::MoveTo(int nLevel)
 
 void CFader::DrawFader(CDC* pDC, bool bGrabbedLook)
 {
+    // Everything below draws within the ticks, the track or the knob: a
+    // fader none of whose rectangles needs drawing is passed over whole.
+    CRect rc;
+    GetKnobRect(rc);
+    if (m_pView)
+        rc.OffsetRect(m_pView->GetScrollPosition());
+    const int nTickA = m_nY + static_cast<int>(m_nTravel / 10.0 * -5);
+    const int nTickB = m_nY + static_cast<int>(m_nTravel / 10.0 * 5);
+    const CRect rcTicks(m_nX - m_nWidth / 2, std::min(nTickA, nTickB) - 1, m_nX + m_nWidth / 2,
+                        std::max(nTickA, nTickB) + 2);
+    const CRect rcTrack(m_nX + m_nKnobOffset - 1, m_nY - m_nTravel / 2, m_nX + m_nKnobOffset + 1,
+                        m_nY - m_nTravel / 2 + m_nTravel);
+    CRect rcAll;
+    rcAll.UnionRect(rcTicks, rcTrack);
+    rcAll.UnionRect(rcAll, rc);
+    if (!pDC->RectVisible(rcAll))
+        return;
+
     CPen pen(PS_SOLID, 1, RGB(127, 127, 127));
     CBrush brush(RGB(127, 127, 127));
     CPen* pOldPen = pDC->SelectObject(&pen);
@@ -94,10 +114,6 @@ void CFader::DrawFader(CDC* pDC, bool bGrabbedLook)
 
     pDC->FillSolidRect(m_nX + m_nKnobOffset - 1, m_nY - m_nTravel / 2, 2, m_nTravel, RGB(0, 0, 0));
 
-    CRect rc;
-    GetKnobRect(rc);
-    if (m_pView)
-        rc.OffsetRect(m_pView->GetScrollPosition());
     const CBitmap& bm = bGrabbedLook ? m_bmGrabbedKnob : m_bmKnob;
     pDC->BitBlt(rc.left, rc.top, rc.Width(), rc.Height(), bm, 0, 0);
 }
