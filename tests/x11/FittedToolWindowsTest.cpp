@@ -1,5 +1,5 @@
-// The patch window and the monitor of the real program on a screen smaller
-// than they are (run on a 1024 x 768 virtual display).
+// The desk's window, the patch window and the monitor of the real program on
+// a screen smaller than they are (run on a 1024 x 768 virtual display).
 #include "app/AppFixture.h"
 #include "output/CMonFrame.h"
 #include "output/CMonView.h"
@@ -12,6 +12,29 @@
 #include <QTest>
 
 using FittedToolWindows = AppFixture;
+
+// The desk opens fitted, whole on the screen, and its window holds the fitted
+// desk without an empty band beside or below it.
+TEST_F(FittedToolWindows, TheDeskOpensFittedInAWindowOfItsOwnProportions)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display";
+    const QRect rcScreen = QGuiApplication::primaryScreen()->availableGeometry();
+    if (rcScreen.width() > 1200)
+        GTEST_SKIP() << "needs a screen narrower than the desk, such as 1024 x 768";
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(View()->GetZoomPercent(), CKalvoCFView::kZoomFit);
+    const qreal dZoom = View()->GetZoom();
+    EXPECT_LT(dZoom, 1.0);
+    EXPECT_TRUE(rcScreen.contains(Frame()->frameGeometry()));
+    EXPECT_FALSE(View()->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(View()->verticalScrollBar()->isVisible());
+    const QSize szViewport = View()->viewport()->size();
+    EXPECT_NEAR(szViewport.width(), CKalvoCFView::ViewWidth() * dZoom, 2.0);
+    EXPECT_NEAR(szViewport.height(), CKalvoCFView::kDeskHeight * dZoom, 2.0);
+}
 
 // Both open whole on the screen, drawn smaller, without scroll bars; in the
 // patch Tab and Enter step through all 512 boxes, each in view, and a number
