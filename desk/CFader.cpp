@@ -5,6 +5,16 @@
 
 #include <algorithm>
 
+namespace {
+// Tick spacing is a tenth of the travel, which is rarely whole: each tick
+// (k = -5 .. 5 from the centre) is placed on its own and truncated, so none
+// drifts.
+int tickY(int nY, int nTravel, int k)
+{
+    return nY + static_cast<int>(nTravel / 10.0 * k);
+}
+}  // namespace
+
 CRect& CFader::GetKnobRect(CRect& rc)
 {
     const int nOffset = m_bReversed ? (m_nLevel + 1) * m_nTravel / 255 - m_nTravel / 2
@@ -83,8 +93,8 @@ void CFader::DrawFader(CDC* pDC, bool bGrabbedLook)
     GetKnobRect(rc);
     if (m_pView)
         rc.OffsetRect(m_pView->GetScrollPosition());
-    const int nTickA = m_nY + static_cast<int>(m_nTravel / 10.0 * -5);
-    const int nTickB = m_nY + static_cast<int>(m_nTravel / 10.0 * 5);
+    const int nTickA = tickY(m_nY, m_nTravel, -5);
+    const int nTickB = tickY(m_nY, m_nTravel, 5);
     const CRect rcTicks(m_nX - m_nWidth / 2, std::min(nTickA, nTickB) - 1, m_nX + m_nWidth / 2,
                         std::max(nTickA, nTickB) + 2);
     const CRect rcTrack(m_nX + m_nKnobOffset - 1, m_nY - m_nTravel / 2, m_nX + m_nKnobOffset + 1,
@@ -100,10 +110,7 @@ void CFader::DrawFader(CDC* pDC, bool bGrabbedLook)
     CPen* pOldPen = pDC->SelectObject(&pen);
     CBrush* pOldBrush = pDC->SelectObject(&brush);
     for (int i = 0; i <= 10; ++i) {
-        const int k = 5 - i;
-        // Tick spacing is a tenth of the travel, which is rarely whole:
-        // each tick is placed on its own and truncated, so none drifts.
-        const int ty = m_nY + static_cast<int>(m_nTravel / 10.0 * k);
+        const int ty = tickY(m_nY, m_nTravel, 5 - i);
         if (i == 0 || i == 5 || i == 10)
             pDC->Rectangle(m_nX - m_nWidth / 2, ty - 1, m_nX + m_nWidth / 2, ty + 2);
         else
