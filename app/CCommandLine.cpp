@@ -61,6 +61,11 @@ CCommandLine CCommandLine::Parse(const QStringList& arrArgs)
             line.m_action = Action::Help;
             return line;
         }
+        if (strArg == QLatin1String("--keep-running")) {
+            line.m_bKeepRunning = true;
+            ++i;
+            continue;
+        }
         if (strArg == QLatin1String("--version")) {
             line.m_action = Action::Version;
             return line;
@@ -78,8 +83,9 @@ CCommandLine CCommandLine::Parse(const QStringList& arrArgs)
 
 QString CCommandLine::Usage(bool bDevices)
 {
-    QString strUsage = tr("使い方: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--midi DEVICE ...] [--lang ja|en] [--] [SHOW.kalvo]\n\n"
+    QString strUsage = tr("使い方: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--midi DEVICE ...] [--lang ja|en] [--keep-running] [--] [SHOW.kalvo]\n\n"
                           "  --help, -h     この説明を表示して終了します\n"
+                          "  --keep-running 卓が異常終了したら自動で再起動し、ステージを元に戻します\n"
                           "  --version      バージョンを表示して終了します\n"
                           "  --             これより後はすべてファイル名です (\"-\" で始まる名前も)\n") +
                        CLanguage::HelpText() + CRemoteOptions::HelpText();

@@ -27,6 +27,7 @@ public:
     QStringList m_arrDevices;  // as --dmx gave them, else the stored list, else the default
     QStringList m_arrFiles;
     CRemoteOptions m_remote;   // --osc and --midi
+    bool m_bKeepRunning = false;  // --keep-running: restart the desk after a crash
     QStringList m_arrErrors;   // usable options with a fault (a --dmx without a device)
     QString m_strBadOption;    // the first unknown option
 };

@@ -7,13 +7,16 @@
 #include "app/CMidiMappingDlg.h"
 #include "app/COscSettingsDlg.h"
 #include "app/CQuickHelpDlg.h"
+#include "app/CStageJournal.h"
 #include "app/CStatusLine.h"
 #include "app/CXdgFileType.h"
 #include "control/CMasterSection.h"
+#include "control/CStageSnapshot.h"
 #include "remote/CRemoteHub.h"
 #include "show/CKalvoCFDoc.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -61,6 +64,9 @@ CKalvoCF4App::CKalvoCF4App()
 
 CKalvoCF4App::~CKalvoCF4App()
 {
+    // The journal lets go of the desk before the desk goes.
+    if (m_pJournal)
+        m_pJournal->Detach();
     // The frame takes the view and with it the desk and the output; the show
     // outlives them.
     delete m_pFrame.data();
@@ -84,8 +90,14 @@ bool CKalvoCF4App::InitInstance(const QStringList& arrArgs)
 
     // A show named on the command line is read before the window is shown
     // and before the refresh starts; one that cannot be read ends the program.
+    // After a crash the journal's stage comes back instead, before any
+    // device opens: the first frame out is the stage as it was.
     const QString strShow = arrArgs.isEmpty() ? QString() : arrArgs.first();
-    if (!strShow.isEmpty()) {
+    if (m_pJournal && !m_pJournal->GetMessage().isEmpty() && m_pFrame->GetStatusLine())
+        m_pFrame->GetStatusLine()->SetNotice(tr("ステージの記録について"), m_pJournal->GetMessage());
+    if (RestoreStage(strShow)) {
+        // The stage is back as it was; nothing else is loaded over it.
+    } else if (!strShow.isEmpty()) {
         QString strError;
         if (!m_pDoc->OnOpenDocument(strShow, strError)) {
             m_fnReport(strError);
@@ -98,10 +110,77 @@ bool CKalvoCF4App::InitInstance(const QStringList& arrArgs)
     }
     m_pFrame->UpdateCaption(m_pDoc->GetTitle());
     InitialUpdate();
+    if (m_pJournal && GetView()) {
+        m_pJournal->Attach(GetView()->GetControl(), m_pDoc.get());
+        QPointer<CMainFrame> pFrame = m_pFrame;
+        connect(m_pJournal, &CStageJournal::writeFailed, this, [pFrame](const QString& strReason) {
+            const QString strText =
+                strReason.isEmpty() ? tr("ステージを再び記録しています。")
+                                    : tr("ステージを記録できません（%1）。クラッシュするとこの後の変更は戻りません。").arg(strReason);
+            std::fprintf(stderr, "kalvo-cf: %s\n", strText.toLocal8Bit().constData());
+            if (pFrame && pFrame->GetStatusLine())
+                pFrame->GetStatusLine()->SetNotice(strReason.isEmpty() ? QString() : strText, strText);
+        });
+    }
     StartRemote();
     m_pFrame->show();
     m_pFrame->activateWindow();
     return true;
+}
+
+bool CKalvoCF4App::RestoreStage(const QString& strShowAsked)
+{
+    if (!m_pJournal || !m_pJournal->GetRecovery() || !GetView() || !GetView()->GetControl())
+        return false;
+    const CStageState& state = *m_pJournal->GetRecovery();
+    CStageSnapshot::Restore(state, *GetView()->GetControl(), *m_pDoc);
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(state.m_nChangedMs);
+    const QString strWhen = when.toString(when.date() == QDate::currentDate() ? QStringLiteral("HH:mm:ss")
+                                                                              : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString strNote = tr("復元 %1").arg(strWhen);
+    QString strTip = tr("前回は正しく終了しなかったため、最後の変更（%1）の時点のステージを元に戻しました。").arg(strWhen);
+    if (state.m_bModified)
+        strTip += QLatin1Char('\n') + tr("保存していなかった変更も戻っています。保存すると書き込まれます。");
+    const QString strAsked = strShowAsked.isEmpty() ? QString() : QFileInfo(strShowAsked).absoluteFilePath();
+    if (!strAsked.isEmpty() && strAsked != state.m_strPathName) {
+        const QString strNotOpened = tr("指定されたショー %1 は開いていません（ステージを変えないため）。"
+                                        "ファイルメニューから開けます。")
+                                         .arg(strShowAsked);
+        strTip += QLatin1Char('\n') + strNotOpened;
+        std::fprintf(stderr, "kalvo-cf: %s\n", strNotOpened.toLocal8Bit().constData());
+    }
+    std::fprintf(stderr, "kalvo-cf: %s\n", strTip.toLocal8Bit().constData());
+    if (!m_pDoc->GetPathName().isEmpty())
+        AddToRecentFileList(m_pDoc->GetPathName());
+    m_pFrame->SetRecoveredNote(strNote);
+    if (CStatusLine* pLine = m_pFrame->GetStatusLine())
+        pLine->SetNotice(tr("ステージを復元しました（最後の変更 %1）").arg(strWhen), strTip);
+    return true;
+}
+
+void CKalvoCF4App::ClearRecoveredNote()
+{
+    if (!m_pFrame)
+        return;
+    m_pFrame->SetRecoveredNote(QString());
+    if (CStatusLine* pLine = m_pFrame->GetStatusLine())
+        pLine->SetNotice(QString(), QString());
+}
+
+void CKalvoCF4App::OnMainFrameClosed()
+{
+    if (m_pJournal)
+        m_pJournal->MarkClean();
+}
+
+bool CKalvoCF4App::IsKeepRunningStored()
+{
+    return appSettings().value(QStringLiteral("Safety/KeepRunning"), false).toBool();
+}
+
+void CKalvoCF4App::StoreKeepRunning(bool bOn)
+{
+    appSettings().setValue(QStringLiteral("Safety/KeepRunning"), bOn);
 }
 
 void CKalvoCF4App::InitialUpdate()
@@ -176,6 +255,7 @@ void CKalvoCF4App::OnFileNew()
         return;
     // Only the title and path go: the desk stays as it is.
     m_pDoc->OnNewDocument();
+    ClearRecoveredNote();
     InitialUpdate();
 }
 
@@ -208,6 +288,7 @@ bool CKalvoCF4App::OpenDocumentFile(const QString& strPath)
         return false;
     }
     AddToRecentFileList(m_pDoc->GetPathName());
+    ClearRecoveredNote();
     InitialUpdate();
     return true;
 }
@@ -246,6 +327,7 @@ bool CKalvoCF4App::DoSave(const QString& strPath)
         return false;
     }
     AddToRecentFileList(m_pDoc->GetPathName());
+    ClearRecoveredNote();
     return true;
 }
 

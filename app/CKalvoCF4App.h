@@ -18,6 +18,7 @@
 class CKalvoCFDoc;
 class CKalvoCFView;
 class CMainFrame;
+class CStageJournal;
 class QDialog;
 
 class CKalvoCF4App : public QObject
@@ -52,6 +53,18 @@ public:
     // OSC and MIDI asked for on the command line; what is not given there
     // comes from the settings. Set before InitInstance.
     void SetRemoteOptions(const CRemoteOptions& options) { m_remoteOptions = options; }
+    // The stage journal (opened by the caller): InitInstance puts back the
+    // stage it kept when the last run did not end cleanly, and from then on
+    // every change is journalled. Set before InitInstance; may stay unset.
+    void SetJournal(CStageJournal* pJournal) { m_pJournal = pJournal; }
+    CStageJournal* GetJournal() const { return m_pJournal; }
+    // The main window accepted its close: the program ends as it should.
+    void OnMainFrameClosed();
+    // Kept across starts: a supervising process restarts the desk after a
+    // crash (from the next start on).
+    static bool IsKeepRunningStored();
+    static void StoreKeepRunning(bool bOn);
+
     // The remote inputs of the desk (null before InitInstance).
     CRemoteHub* GetRemote() const { return m_pRemote; }
 
@@ -80,6 +93,8 @@ private:
     void SaveRecentFiles() const;
     void InitialUpdate();
     void StartRemote();
+    bool RestoreStage(const QString& strShowAsked);
+    void ClearRecoveredNote();
 
     CKalvoCFDocTemplate m_template;
     std::unique_ptr<CKalvoCFDoc> m_pDoc;
@@ -88,4 +103,5 @@ private:
     CRemoteOptions m_remoteOptions;
     QPointer<CRemoteHub> m_pRemote;
     QPointer<CMidiMappingDlg> m_pMidiDlg;
+    CStageJournal* m_pJournal = nullptr;
 };

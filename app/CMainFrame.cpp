@@ -113,6 +113,13 @@ void CMainFrame::CreateMenus()
     AddCommand(pTools, tr("OSC設定(&O)..."), ID_TOOLS_OSC);
     AddCommand(pTools, tr("MIDIマッピング(&I)..."), ID_TOOLS_MIDI);
     pTools->addSeparator();
+    // Read at start: a supervising process must be there before the desk.
+    QAction* pKeepRunning = pTools->addAction(tr("異常終了したら自動で再起動(&R)"));
+    pKeepRunning->setCheckable(true);
+    pKeepRunning->setChecked(CKalvoCF4App::IsKeepRunningStored());
+    pKeepRunning->setToolTip(tr("次の起動から有効です。"));
+    connect(pKeepRunning, &QAction::toggled, this, [](bool bOn) { CKalvoCF4App::StoreKeepRunning(bOn); });
+    m_pKeepRunning = pKeepRunning;
     pTools->addMenu(CLanguage::CreateMenu(this));
 
     QMenu* pHelp = pBar->addMenu(tr("ヘルプ(&H)"));
@@ -131,7 +138,15 @@ void CMainFrame::UpdateCaption(const QString& strDocTitle)
         CKalvoCFDocTemplate::GetDocString(CKalvoCFDocTemplate::windowTitle) + QStringLiteral(" - ") + strTitle;
     if (m_pView && m_pView->GetControl() && m_pView->GetControl()->IsBlackout())
         strCaption = tr("［暗転中］") + QStringLiteral(" ") + strCaption;
+    if (!m_strRecoveredNote.isEmpty())
+        strCaption += QStringLiteral(" ［") + m_strRecoveredNote + QStringLiteral("］");
     setWindowTitle(strCaption);
+}
+
+void CMainFrame::SetRecoveredNote(const QString& strNote)
+{
+    m_strRecoveredNote = strNote;
+    UpdateCaption(m_strDocTitle);
 }
 
 void CMainFrame::UpdateRecentFiles(const QStringList& arrFiles)
@@ -173,6 +188,8 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent)
         }
     }
     pEvent->accept();
+    if (m_pApp)
+        m_pApp->OnMainFrameClosed();
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* pEvent)

@@ -54,6 +54,10 @@ public:
     // "<window title> - <show title>"; an empty show title is the untitled
     // name. During a blackout the caption begins with a notice of it.
     void UpdateCaption(const QString& strDocTitle);
+    // After a crash: "recovered <time>" at the end of the caption until the
+    // show is saved, opened or made new (empty: none).
+    void SetRecoveredNote(const QString& strNote);
+    QAction* GetKeepRunningAction() const { return m_pKeepRunning; }
     void UpdateRecentFiles(const QStringList& arrFiles);
 
 protected:
@@ -75,5 +79,7 @@ private:
     QAction* m_pRecentSeparator = nullptr;
     QList<QAction*> m_arrRecentActions;
     QString m_strDocTitle;
+    QString m_strRecoveredNote;
+    QAction* m_pKeepRunning = nullptr;
     CStatusLine* m_pStatusLine = nullptr;
 };

@@ -14,6 +14,7 @@ namespace {
 const char* const kLiveStyle = "QLabel { color: white; background: #1d7a2a; padding: 0 8px; font-weight: bold; }";
 const char* const kDeadStyle = "QLabel { color: white; background: #c0161b; padding: 0 8px; font-weight: bold; }";
 const char* const kEntryStyle = "QLabel { border-left: 1px solid #9a9a9a; padding: 0 6px; }";
+const char* const kNoticeStyle = "QLabel { color: black; background: #8fc8ff; padding: 0 8px; }";
 const char* const kBlackoutStyle = "QLabel { color: black; background: #f0b400; padding: 0 8px; font-weight: bold; }";
 }  // namespace
 
@@ -33,6 +34,10 @@ CStatusLine::CStatusLine(QWidget* pParent)
     m_pBlackout->setStyleSheet(QLatin1String(kBlackoutStyle));
     m_pBlackout->hide();
     addWidget(m_pBlackout);
+    m_pNotice = NewLabel();
+    m_pNotice->setStyleSheet(QLatin1String(kNoticeStyle));
+    m_pNotice->hide();
+    addWidget(m_pNotice);
     SetSummary(false, CDeviceStatusText::SummaryDetails({}));
     // Remote inputs sit at the right end, apart from the devices.
     m_pRemote = NewLabel();
@@ -57,6 +62,13 @@ QLabel* CStatusLine::NewLabel()
 void CStatusLine::SetBlackout(bool bOn)
 {
     m_pBlackout->setVisible(bOn);
+}
+
+void CStatusLine::SetNotice(const QString& strText, const QString& strTip)
+{
+    m_pNotice->setText(strText);
+    m_pNotice->setToolTip(strTip);
+    m_pNotice->setVisible(!strText.isEmpty());
 }
 
 void CStatusLine::SetSummary(bool bLive, const QString& strDetails)

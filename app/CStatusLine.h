@@ -39,6 +39,10 @@ public:
     void SetLog(std::function<void(const QString&)> fnLog) { m_fnLog = std::move(fnLog); }
     void SetRemoteSource(RemoteSource fnSource) { m_fnRemote = std::move(fnSource); }
     void SetBlackout(bool bOn);
+    // A notice the operator must see (the stage recovered after a crash, the
+    // stage journal failing); empty text takes it away.
+    void SetNotice(const QString& strText, const QString& strTip);
+    QLabel* GetNotice() const { return m_pNotice; }
     // One update from a fresh snapshot, at nNowMs on a steady clock.
     void Update(qint64 nNowMs);
 
@@ -75,6 +79,7 @@ private:
     QString m_strLoggedSummary;
     QLabel* m_pSummary;
     QLabel* m_pBlackout;
+    QLabel* m_pNotice;
     QLabel* m_pRemote;
     QList<QLabel*> m_arrEntries;
     QVector<Rate> m_arrRates;

@@ -4,8 +4,10 @@
 #include "app/CDeskApplication.h"
 #include "app/CKalvoCF4App.h"
 #include "app/CKalvoCFView.h"
+#include "app/CKeepRunning.h"
 #include "app/CLanguage.h"
 #include "app/CMainFrame.h"
+#include "app/CStageJournal.h"
 #include "app/CStartupWarnings.h"
 #include "drmx/CDrMXConfig.h"
 #include "res/KalvoResources.h"
@@ -55,6 +57,12 @@ int main(int argc, char** argv)
         break;
     }
 
+    // A supervisor that restarts the desk after a crash forks it here, before
+    // any window or thread exists; the desk goes on below.
+    if ((line.m_bKeepRunning || CKalvoCF4App::IsKeepRunningStored()) && !CKeepRunning::IsSupervised())
+        CKeepRunning::Supervise(CStageJournal::DefaultDir() + QStringLiteral("/kalvo-cf.log"),
+                                CLanguage::Choose(strLanguage, CLanguage::Stored(), QLocale::system()));
+
     CDeskApplication app(argc, argv);
     KalvoInitResources();
     installLanguage(strLanguage);
@@ -69,7 +77,16 @@ int main(int argc, char** argv)
     for (const QString& strError : arrErrors)
         std::fprintf(stderr, "kalvo-cf: %s\n", strError.toLocal8Bit().constData());
 
+    // The stage journal: one running desk keeps it; what it says at start
+    // (a journal set aside, another desk holding it) goes to stderr here and
+    // to the status line.
+    CStageJournal journal(CStageJournal::DefaultDir());
+    journal.Open();
+    if (!journal.GetMessage().isEmpty())
+        std::fprintf(stderr, "kalvo-cf: %s\n", journal.GetMessage().toLocal8Bit().constData());
+
     CKalvoCF4App theApp;
+    theApp.SetJournal(&journal);
     theApp.SetRemoteOptions(line.m_remote);
     if (!theApp.InitInstance(line.m_arrFiles))
         return 1;

@@ -288,6 +288,13 @@ void CDeskControl::EmitFade()
     Emit({Change::FADE, m_fade.GetState(), 0, nPermille});
 }
 
+void CDeskControl::RestorePausedFade(const CGoFade::Record& record)
+{
+    m_pTimer->stop();
+    m_fade.RestorePaused(record);
+    EmitFade();
+}
+
 bool CDeskControl::SetFadeTime(int nTenths)
 {
     if (nTenths < 0 || nTenths > kMaxFadeTenths)

@@ -101,6 +101,10 @@ public:
     bool SetFadeTimeText(const QString& strText, QString* pError = nullptr);
     static bool ParseFadeTime(const QString& strText, int& nTenths);
     static QString FadeTimeText(int nTenths);
+    // A GO under way, for the stage journal; one recovered after a crash is
+    // put back paused where it stood, and GO resumes it.
+    CGoFade::Record GetFadeRecord() const { return m_fade.GetRecord(m_clock()); }
+    void RestorePausedFade(const CGoFade::Record& record);
 
     // Mouse wheel at desk coordinates over a preset fader or a lever: one
     // level per notch (nNotches > 0 is up), ten when bCoarse. False when

@@ -71,3 +71,26 @@ CGoFade::Duration CGoFade::Remaining(TimePoint now) const
         return Duration::zero();
     return m_duration - Elapsed(now);
 }
+
+CGoFade::Record CGoFade::GetRecord(TimePoint now) const
+{
+    Record record;
+    for (int i = 0; i < 2; ++i) {
+        record.nFrom[i] = m_nFrom[i];
+        record.nTo[i] = m_nTo[i];
+    }
+    record.duration = m_duration;
+    record.elapsed = m_nState == IDLE ? Duration::zero() : Elapsed(now);
+    return record;
+}
+
+void CGoFade::RestorePaused(const Record& record)
+{
+    for (int i = 0; i < 2; ++i) {
+        m_nFrom[i] = record.nFrom[i];
+        m_nTo[i] = record.nTo[i];
+    }
+    m_duration = std::max(record.duration, Duration::zero());
+    m_pausedAt = std::clamp(record.elapsed, Duration::zero(), m_duration);
+    m_nState = PAUSED;
+}

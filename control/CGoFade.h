@@ -31,6 +31,18 @@ public:
 
     EState GetState() const { return m_nState; }
 
+    // Where a fade stands, for the stage journal, and one put back paused
+    // at that point (a GO under way when the program ended).
+    struct Record
+    {
+        int nFrom[2] = {0, 0};
+        int nTo[2] = {0, 0};
+        Duration duration{};
+        Duration elapsed{};
+    };
+    Record GetRecord(TimePoint now) const;
+    void RestorePaused(const Record& record);
+
 private:
     Duration Elapsed(TimePoint now) const;
 

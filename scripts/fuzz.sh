@@ -2,17 +2,17 @@
 # Builds the fuzz targets with clang (libFuzzer, ASan and UBSan) and runs each
 # for a bounded time from a small seed corpus: the show-file reader, the
 # Art-Net and streaming DMX (packet and receiver) readers, the USB Pro stream
-# reader, the device strings, and the remote inputs (OSC datagrams, MIDI byte
-# streams). A crash ends the script with its report; the input that caused it
-# is left in build/fuzz/crash/TARGET/.
+# reader, the device strings, the remote inputs (OSC datagrams, MIDI byte
+# streams) and the stage journal. A crash ends the script with its report;
+# the input that caused it is left in build/fuzz/crash/TARGET/.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (default 300 s each, every target)
-#   TARGET: show_file artnet sacn usbpro device_string osc midi
+#   TARGET: show_file artnet sacn usbpro device_string osc midi journal
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(show_file artnet sacn usbpro device_string osc midi)
+[ ${#targets[@]} -gt 0 ] || targets=(show_file artnet sacn usbpro device_string osc midi journal)
 out=$root/build/fuzz
 mkdir -p "$out/obj"
 
@@ -46,6 +46,8 @@ build() {
   artnet) link artnet ArtNetFuzz.cpp drmx/CArtNetPacket.cpp ;;
   sacn) link sacn SacnFuzz.cpp drmx/CSacnPacket.cpp drmx/CSacnReceiver.cpp ;;
   usbpro) link usbpro UsbProFuzz.cpp drmx/CUsbProParser.cpp ;;
+  journal) link journal JournalFuzz.cpp show/CJournalFile.cpp show/CStageState.cpp show/CArchive.cpp show/CShowData.cpp \
+    platform/CException.cpp ;;
   device_string)
     # The device strings name every backend: the whole device library.
     local lib=()
@@ -112,6 +114,12 @@ put("usbpro", "stream", b"\x03\x05" + msg(10, b"\x78\x56\x34\x12") + msg(5, b"\x
 put("osc", "fader", b"/kalvo/fader/1/2\0\0\0\0,i\0\0\0\0\0\x80")
 put("osc", "bundle", b"#bundle\0\0\0\0\0\0\0\0\x01\0\0\0\x14/kalvo/go\0\0\0,i\0\0\0\0\0\x01")
 put("midi", "fader", b"\xf4\x00\xb0\x07\x10\x20\x40\xf5\x00\x80\xf8\x7f\xf0\x01\xf7\xe0\x00\x40")
+
+# The stage journal's payload: a fresh desk's state (show, levers, rows, link,
+# master, blackout, fade time, fade, path, modified, time, clean).
+stage = patch + empty * 24 + bytes(72) + struct.pack("<10i", 0, 0, 0, 0, 0, 255, 0, 30, 0, 0)
+stage += struct.pack("<3i", 0, 0, 0) + struct.pack("<qq", 0, 0) + empty + struct.pack("<iqi", 0, 0, 0)
+put("journal", "payload", stage)
 
 put("device_string", "forms", b"artnet://192.168.1.50:6454/0\nsacn:///1?priority=150\nsacn://host/63999\n"
     b"usbpro://auto\nusbpro:///dev/ttyUSB0\nola://1?input=2\nloopback://3\n")

@@ -27,6 +27,7 @@ CKalvoCFDoc::~CKalvoCFDoc() = default;
 
 void CKalvoCFDoc::SetModifiedFlag(bool bModified)
 {
+    emit touched();
     if (m_bModified == bModified)
         return;
     m_bModified = bModified;
@@ -44,6 +45,7 @@ void CKalvoCFDoc::SetTitle(const QString& strTitle)
 void CKalvoCFDoc::SetPathName(const QString& strPathName)
 {
     m_strPathName = strPathName;
+    emit touched();
     SetTitle(strPathName.isEmpty() ? QString() : QFileInfo(strPathName).fileName());
 }
 

@@ -65,6 +65,9 @@ public:
 
 signals:
     void modifiedChanged(bool bModified);
+    // Something of the show, its name or its modified flag may have changed
+    // (every edit marks the show modified, so each one says so here).
+    void touched();
     void titleChanged(const QString& strTitle);
 
 private:

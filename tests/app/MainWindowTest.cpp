@@ -76,8 +76,17 @@ TEST_F(MainWindow, MenusCarryTheirTextsIdsAndKeys)
                                        QStringLiteral("OSC設定(&O)...=32780"),
                                        QStringLiteral("MIDIマッピング(&I)...=32781"),
                                        QStringLiteral("-"),
+                                       QStringLiteral("異常終了したら自動で再起動(&R)="),
                                        QStringLiteral("言語(&L)="),
                                    }));
+    // The restart switch is kept for the next start.
+    QAction* pKeepRunning = Frame()->GetKeepRunningAction();
+    ASSERT_TRUE(pKeepRunning->isCheckable());
+    EXPECT_FALSE(pKeepRunning->isChecked());
+    pKeepRunning->trigger();
+    EXPECT_TRUE(CKalvoCF4App::IsKeepRunningStored());
+    pKeepRunning->trigger();
+    EXPECT_FALSE(CKalvoCF4App::IsKeepRunningStored());
     EXPECT_EQ(menus[3]->title(), QStringLiteral("ヘルプ(&H)"));
     EXPECT_EQ(menuTexts(menus[3]), (QStringList{
                                        QStringLiteral("クイックヘルプ(&H)...=32778"),

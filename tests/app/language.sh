@@ -8,6 +8,7 @@ program=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME=$work XDG_DATA_HOME=$work/share XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
+export XDG_STATE_HOME=$work/state
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM LC_ALL LC_MESSAGES LANGUAGE
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
@@ -27,7 +28,9 @@ cases=(
 
 for c in "${cases[@]}"; do
   IFS='|' read -r lang stored option expected <<<"$c"
-  rm -rf "$XDG_CONFIG_HOME"
+  # Each start is a first start: no settings, and no stage of a desk the
+  # previous case ended with a kill.
+  rm -rf "$XDG_CONFIG_HOME" "$XDG_STATE_HOME"
   if [ -n "$stored" ]; then
     mkdir -p "$(dirname "$settings")"
     printf '[General]\nLanguage=%s\n' "$stored" >"$settings"

@@ -11,6 +11,7 @@ mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME=$work XDG_DATA_HOME=$work/share XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
+export XDG_STATE_HOME=$work/state
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
@@ -89,7 +90,9 @@ import -window root "$out/kalvo-cf-bad-devices.png"
 kill "$pid"; wait "$pid" 2>/dev/null || true
 
 # A show that cannot be opened: reported, then status 1. After "--" a name
-# that starts with a dash is a show, not an option.
+# that starts with a dash is a show, not an option. (The runs above ended
+# with a kill: their stage would come back instead of the show.)
+rm -rf "$XDG_STATE_HOME"
 (cd "$HOME" && exec "$program" --dmx loopback://1 -- -missing.kalvo) &
 pid=$!
 box=""

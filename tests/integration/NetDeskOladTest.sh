@@ -16,7 +16,7 @@ if [ "${KALVO_NETNS:-}" != 1 ]; then
 fi
 WORK=$(mktemp -d)
 chmod 755 "$WORK"
-export XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK QT_QPA_PLATFORM=offscreen
+export XDG_CONFIG_HOME=$WORK/config XDG_STATE_HOME=$WORK/state XDG_RUNTIME_DIR=$WORK QT_QPA_PLATFORM=offscreen
 OLAD=; DESK=
 trap olad_cleanup EXIT
 ip link set lo up

@@ -19,6 +19,7 @@ mkdir -p "$OUT"
 WORK=$(mktemp -d)
 chmod 755 "$WORK"
 export HOME=$WORK XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/share XDG_RUNTIME_DIR=$WORK/run
+export XDG_STATE_HOME=$WORK/state
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"

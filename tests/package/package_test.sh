@@ -57,7 +57,7 @@ zcat "$share/man/man1/kalvo-cf.1.gz" | grep -q '^\.TH KALVO-CF 1' || fail "no ma
 update-desktop-database "$share/applications"
 update-mime-database "$share/mime" >/dev/null
 export HOME=$work/home XDG_DATA_HOME=$work/home/share XDG_CONFIG_HOME=$work/home/config
-export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_DIRS=$work/etc
+export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_DIRS=$work/etc XDG_STATE_HOME=$work/home/state
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 

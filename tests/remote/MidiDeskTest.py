@@ -10,7 +10,7 @@ import os, pty, select, socket, subprocess, sys, tempfile, threading, time
 program = sys.argv[1]
 work = tempfile.mkdtemp()
 env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=work + "/config", XDG_DATA_HOME=work + "/share",
-           XDG_RUNTIME_DIR=work + "/run")
+           XDG_RUNTIME_DIR=work + "/run", XDG_STATE_HOME=work + "/state")
 env.pop("QT_QPA_PLATFORM", None)
 env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
 os.makedirs(work + "/run", mode=0o700)

@@ -13,10 +13,12 @@ def xdo(*args):
     subprocess.run(["xdotool", *[str(a) for a in args]], check=True)
 
 
-def start_desk(program, args):
-    """The program with a fresh home, settings and data folder of its own."""
-    work = tempfile.mkdtemp()
-    env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=work + "/config", XDG_DATA_HOME=work + "/share")
+def start_desk(program, args, work=None):
+    """The program with a fresh home, settings, data and state folder of its
+    own; or, given the work folder of an earlier start, the same ones again."""
+    work = work or tempfile.mkdtemp()
+    env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=work + "/config", XDG_DATA_HOME=work + "/share",
+               XDG_STATE_HOME=work + "/state")
     env.pop("QT_QPA_PLATFORM", None)
     return subprocess.Popen([program, *args], env=env), work
 

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs a command in a network namespace of its own, with only loopback up, so
+# that what it binds and sends never meets another run on this machine. As
+# root the namespace is made directly; otherwise a user namespace goes with
+# it, where the system allows one; where neither can be had the command runs
+# as it is (its ports may then be shared with another run).
+# Usage: netns.sh COMMAND [ARGS...]
+set -euo pipefail
+if [ -z "${KALVO_TEST_NETNS:-}" ]; then
+  export KALVO_TEST_NETNS=1
+  if [ "$(id -u)" -eq 0 ]; then
+    exec unshare --net "$0" "$@"
+  elif unshare --user --map-root-user --net true 2>/dev/null; then
+    exec unshare --user --map-root-user --net "$0" "$@"
+  fi
+  exec "$@"
+fi
+ip link set lo up
+exec "$@"
