@@ -14,6 +14,7 @@
 #include "control/CStageSnapshot.h"
 #include "remote/CRemoteHub.h"
 #include "show/CKalvoCFDoc.h"
+#include "show/CShowSaveFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -150,8 +151,11 @@ bool CKalvoCF4App::RestoreStage(const QString& strShowAsked)
         std::fprintf(stderr, "kalvo-cf: %s\n", strNotOpened.toLocal8Bit().constData());
     }
     std::fprintf(stderr, "kalvo-cf: %s\n", strTip.toLocal8Bit().constData());
-    if (!m_pDoc->GetPathName().isEmpty())
+    if (!m_pDoc->GetPathName().isEmpty()) {
         AddToRecentFileList(m_pDoc->GetPathName());
+        // A save the crash cut short left its temporary beside the show.
+        CShowSaveFile::RemoveLeftovers(m_pDoc->GetPathName());
+    }
     m_pFrame->SetRecoveredNote(strNote);
     if (CStatusLine* pLine = m_pFrame->GetStatusLine())
         pLine->SetNotice(tr("ステージを復元しました（最後の変更 %1）").arg(strWhen), strTip);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -18,7 +19,7 @@
 #include <unistd.h>
 
 namespace {
-const char* const kJournalName = "stage";
+const char* const kSlotNames[2] = {"stage-a", "stage-b"};
 const char* const kLockName = "lock";
 
 QString systemError(int nErrno) { return QString::fromLocal8Bit(std::strerror(nErrno)); }
@@ -48,9 +49,36 @@ CStageJournal::~CStageJournal()
         ::close(m_nLockFd);
 }
 
-QString CStageJournal::GetJournalPath() const
+QString CStageJournal::GetSlotPath(int nSlot) const
 {
-    return m_strDir + QLatin1Char('/') + QLatin1String(kJournalName);
+    return m_strDir + QLatin1Char('/') + QLatin1String(kSlotNames[nSlot & 1]);
+}
+
+CJournalFile::EResult CStageJournal::ReadLatest(const QString& strDir, CStageState& state, QString* pWhy)
+{
+    // The newer of the two that read; a cut write of one leaves the other.
+    CJournalFile::EResult nWorst = CJournalFile::MISSING;
+    quint64 nBest = 0;
+    bool bFound = false;
+    for (const char* pszSlot : kSlotNames) {
+        CStageState read;
+        quint64 nSequence = 0;
+        QString strError;
+        const auto nResult = CJournalFile::Read(strDir + QLatin1Char('/') + QLatin1String(pszSlot), read,
+                                                &nSequence, &strError);
+        if (nResult == CJournalFile::OK) {
+            if (!bFound || nSequence > nBest) {
+                state = std::move(read);
+                nBest = nSequence;
+            }
+            bFound = true;
+        } else if (nResult != CJournalFile::MISSING) {
+            nWorst = nResult;
+            if (pWhy)
+                *pWhy = strError.isEmpty() ? CJournalFile::Describe(nResult) : strError;
+        }
+    }
+    return bFound ? CJournalFile::OK : nWorst;
 }
 
 CStageJournal::EOpen CStageJournal::Open()
@@ -90,15 +118,20 @@ CStageJournal::EOpen CStageJournal::Open()
         [[maybe_unused]] const ssize_t n = ::pwrite(fd, pid.constData(), static_cast<size_t>(pid.size()), 0);
 
     CStageState state;
-    QString strError;
-    const CJournalFile::EResult nResult = CJournalFile::Read(GetJournalPath(), state, &strError);
-    switch (nResult) {
+    QString strWhy;
+    switch (ReadLatest(m_strDir, state, &strWhy)) {
     case CJournalFile::OK:
+        for (int n = 0; n < 2; ++n) {
+            quint64 nSequence = 0;
+            CStageState slot;
+            if (CJournalFile::Read(GetSlotPath(n), slot, &nSequence) == CJournalFile::OK)
+                m_nSequence = std::max(m_nSequence, nSequence);
+        }
         if (!state.m_bClean)
             m_recovery = std::move(state);
         break;
     case CJournalFile::MISSING: break;
-    default: SetAside(strError.isEmpty() ? CJournalFile::Describe(nResult) : strError); break;
+    default: SetAside(strWhy); break;
     }
     m_writer = std::thread([this] { WriterLoop(); });
     return OPENED;
@@ -106,17 +139,18 @@ CStageJournal::EOpen CStageJournal::Open()
 
 void CStageJournal::SetAside(const QString& strWhy)
 {
-    const QString strPath = GetJournalPath();
-    const QString strAside =
-        strPath + QStringLiteral(".set-aside-") +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (::rename(QFile::encodeName(strPath).constData(), QFile::encodeName(strAside).constData()) != 0) {
-        m_strMessage = tr("前回のステージの記録 %1 は使えません（%2）。卓はいつもどおり始まります。")
-                           .arg(strPath, strWhy);
-        return;
+    const QString strStamp =
+        QStringLiteral(".set-aside-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QStringList arrAside;
+    for (int n = 0; n < 2; ++n) {
+        const QString strPath = GetSlotPath(n);
+        if (::rename(QFile::encodeName(strPath).constData(), QFile::encodeName(strPath + strStamp).constData()) == 0)
+            arrAside << strPath + strStamp;
+        else if (errno != ENOENT)
+            ::unlink(QFile::encodeName(strPath).constData());
     }
     m_strMessage = tr("前回のステージの記録は使えないため、%1 に移しました（%2）。卓はいつもどおり始まります。")
-                       .arg(strAside, strWhy);
+                       .arg(arrAside.join(QStringLiteral(", ")), strWhy);
 }
 
 void CStageJournal::Attach(CDeskControl* pControl, CKalvoCFDoc* pDoc)
@@ -143,8 +177,14 @@ void CStageJournal::Detach()
 
 void CStageJournal::Touch()
 {
-    if (m_pControl && !m_timer.isActive())
-        m_timer.start(kCoalesceMs);
+    if (!m_pControl || m_timer.isActive())
+        return;
+    // The state is taken once the change is complete (the event that made it
+    // may still be under way): at the next turn of the event loop after a
+    // rest, and no sooner than kCoalesceMs after the last one while changes
+    // keep coming.
+    const qint64 nSince = m_sinceTake.isValid() ? m_sinceTake.elapsed() : kCoalesceMs;
+    m_timer.start(static_cast<int>(std::max<qint64>(0, kCoalesceMs - nSince)));
 }
 
 void CStageJournal::WriteNow()
@@ -157,6 +197,7 @@ void CStageJournal::Take()
 {
     if (!m_pControl || !m_pDoc)
         return;
+    m_sinceTake.start();
     try {
         Queue(CStageSnapshot::Take(*m_pControl, *m_pDoc));
     } catch (const CException&) {
@@ -171,28 +212,56 @@ void CStageJournal::Queue(CStageState state)
         if (!m_writer.joinable() || m_bStop)
             return;
         m_pending = std::move(state);
+        m_bPendingSync = m_pending->m_bClean;
     }
     m_wake.notify_one();
 }
 
+bool CStageJournal::WriteOne(const CStageState& state, bool bSync, QString& strError)
+{
+    // The slot the newest state is not in: a write cut short leaves that one.
+    const quint64 nSequence = m_nSequence + 1;
+    if (!CJournalFile::Write(GetSlotPath(static_cast<int>(nSequence & 1)), CJournalFile::Encode(state, nSequence),
+                             bSync, &strError))
+        return false;
+    m_nSequence = nSequence;
+    return true;
+}
+
 void CStageJournal::WriterLoop()
 {
-    const QString strPath = GetJournalPath();
     std::unique_lock<std::mutex> lock(m_mutex);
+    bool bUnsynced = false;
     for (;;) {
-        m_wake.wait(lock, [this] { return m_pending.has_value() || m_bStop; });
+        const auto ready = [this] { return m_pending.has_value() || m_bStop; };
+        if (bUnsynced) {
+            // At rest for a while: the last state goes to the disk itself.
+            if (!m_wake.wait_for(lock, std::chrono::milliseconds(kSettleMs), ready)) {
+                const QString strPath = GetSlotPath(static_cast<int>(m_nSequence & 1));
+                lock.unlock();
+                CJournalFile::Sync(strPath);
+                lock.lock();
+                bUnsynced = false;
+                continue;
+            }
+        } else {
+            m_wake.wait(lock, ready);
+        }
         if (!m_pending)
             break;
         CStageState state = std::move(*m_pending);
+        const bool bSync = m_bPendingSync;
         m_pending.reset();
         m_bWriting = true;
         lock.unlock();
         QString strError;
-        const bool bOk = CJournalFile::Write(strPath, CJournalFile::Encode(state), &strError);
+        const bool bOk = WriteOne(state, bSync, strError);
         lock.lock();
         m_bWriting = false;
-        if (bOk)
+        if (bOk) {
             ++m_nWrites;
+            bUnsynced = !bSync;
+        }
         // Said once when it starts failing and once when it writes again.
         if (strError != m_strLastError) {
             m_strLastError = strError;
@@ -200,6 +269,8 @@ void CStageJournal::WriterLoop()
         }
         m_idle.notify_all();
     }
+    if (bUnsynced)
+        CJournalFile::Sync(GetSlotPath(static_cast<int>(m_nSequence & 1)));
     m_idle.notify_all();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The live journal of the stage: every change of the desk (pointer, keys,
 // remotes, GO, a show loaded, a name typed, a dimmer patched) is written to
-// disk within kCoalesceMs, changes in between taken together, so that a
-// start after a crash can put the stage back exactly as it was before any
+// disk at once, and while changes keep coming (a fader drag, a GO) at most
+// once every kCoalesceMs with the changes in between taken together, so that
+// a start after a crash can put the stage back exactly as it was before any
 // device opens. A clean end of the program marks the journal clean.
 //
 // Threads: the state is taken on the user-interface thread (memory only) and
@@ -13,8 +14,10 @@
 //
 // One running desk keeps one journal: the folder is locked while the desk
 // runs, and a second desk started by mistake keeps none.
+#include "show/CJournalFile.h"
 #include "show/CStageState.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -31,9 +34,13 @@ class CStageJournal : public QObject
 {
     Q_OBJECT
 public:
-    // A change is on disk this long after it was made, at most (plus the
+    // While changes keep coming, the state is taken at most this often; a
+    // change is on disk this long after it was made, at most (plus the
     // write itself).
     static constexpr int kCoalesceMs = 50;
+    // Written states survive a crash of the program at once; once the desk
+    // has rested this long, the last one is also made to survive a power cut.
+    static constexpr int kSettleMs = 250;
 
     enum EOpen {
         OPENED,  // ours; GetRecovery() says whether the last run ended unclean
@@ -57,13 +64,17 @@ public:
     QString GetMessage() const { return m_strMessage; }
     // The stage of a run that did not end cleanly, to be put back.
     const std::optional<CStageState>& GetRecovery() const { return m_recovery; }
-    QString GetJournalPath() const;
+    // The journal's two files, written in turn (0 or 1).
+    QString GetSlotPath(int nSlot) const;
+    // The newest state the journal in strDir holds, as a start reads it.
+    static CJournalFile::EResult ReadLatest(const QString& strDir, CStageState& state, QString* pWhy = nullptr);
 
     // From now on every change of the desk is journalled; the state is
     // written once at once.
     void Attach(CDeskControl* pControl, CKalvoCFDoc* pDoc);
     void Detach();
-    // Something changed: the state is taken and written within kCoalesceMs.
+    // Something changed: the state is taken and written (at once after a
+    // rest, within kCoalesceMs while changes keep coming).
     void Touch();
     // The state now, queued for the writer at once.
     void WriteNow();
@@ -88,6 +99,7 @@ private:
     void Queue(CStageState state);
     void WriterLoop();
     void SetAside(const QString& strWhy);
+    bool WriteOne(const CStageState& state, bool bSync, QString& strError);
     void StopWriter();
 
     QString m_strDir;
@@ -100,13 +112,16 @@ private:
     int m_nListener = 0;
     QMetaObject::Connection m_docConnection;
     QTimer m_timer;
+    QElapsedTimer m_sinceTake;
     bool m_bClean = false;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::optional<CStageState> m_pending;
+    bool m_bPendingSync = false;
     bool m_bWriting = false;
+    quint64 m_nSequence = 0;  // of the newest state written
     bool m_bStop = false;
     quint64 m_nWrites = 0;
     QString m_strLastError;

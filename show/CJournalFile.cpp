@@ -21,7 +21,7 @@
 namespace {
 
 constexpr char kMagic[8] = {'K', 'C', 'F', 'S', 'T', 'A', 'G', 'E'};
-constexpr int kHeaderSize = 16;
+constexpr int kHeaderSize = 24;
 constexpr int kDigestSize = 32;
 
 QString systemError(int nErrno) { return QString::fromLocal8Bit(std::strerror(nErrno)); }
@@ -44,7 +44,7 @@ bool writeAll(int fd, const QByteArray& data)
 
 }  // namespace
 
-QByteArray CJournalFile::Encode(const CStageState& state)
+QByteArray CJournalFile::Encode(const CStageState& state, quint64 nSequence)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -58,12 +58,13 @@ QByteArray CJournalFile::Encode(const CStageState& state)
     std::memcpy(data.data(), kMagic, sizeof kMagic);
     qToLittleEndian<quint32>(kVersion, data.data() + 8);
     qToLittleEndian<quint32>(static_cast<quint32>(payload.size()), data.data() + 12);
+    qToLittleEndian<quint64>(nSequence, data.data() + 16);
     data += payload;
     data += QCryptographicHash::hash(data, QCryptographicHash::Sha256);
     return data;
 }
 
-CJournalFile::EResult CJournalFile::Decode(const QByteArray& data, CStageState& state)
+CJournalFile::EResult CJournalFile::Decode(const QByteArray& data, CStageState& state, quint64* pSequence)
 {
     if (data.size() < static_cast<qsizetype>(sizeof kMagic) || std::memcmp(data.constData(), kMagic, sizeof kMagic) != 0)
         return FOREIGN;
@@ -92,6 +93,8 @@ CJournalFile::EResult CJournalFile::Decode(const QByteArray& data, CStageState& 
         if (ar.BytesLeft() != 0)
             return DAMAGED;
         state = std::move(read);
+        if (pSequence)
+            *pSequence = qFromLittleEndian<quint64>(data.constData() + 16);
     } catch (const CException&) {
         return DAMAGED;
     } catch (const std::bad_alloc&) {
@@ -100,45 +103,53 @@ CJournalFile::EResult CJournalFile::Decode(const QByteArray& data, CStageState& 
     return OK;
 }
 
-bool CJournalFile::Write(const QString& strPath, const QByteArray& data, QString* pError)
+bool CJournalFile::Write(const QString& strPath, const QByteArray& data, bool bSync, QString* pError)
 {
-    const QByteArray path = QFile::encodeName(strPath);
-    const QByteArray temp = path + ".new";
-    const auto fail = [&](int nErrno) {
+    // Over the old contents in place: no blocks to give back and take anew
+    // on every write. A write cut short is caught by the digest.
+    const int fd = ::open(QFile::encodeName(strPath).constData(),
+                          O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        if (pError)
+            *pError = systemError(errno);
+        return false;
+    }
+    struct stat st {};
+    errno = 0;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !writeAll(fd, data) ||
+        (st.st_size > data.size() && ::ftruncate(fd, data.size()) != 0) || (bSync && ::fsync(fd) != 0)) {
+        const int nErrno = errno ? errno : EIO;
+        ::close(fd);
         if (pError)
             *pError = systemError(nErrno);
         return false;
-    };
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return fail(errno);
-    if (!writeAll(fd, data) || ::fsync(fd) != 0) {
-        const int nErrno = errno;
+    }
+    ::close(fd);
+    if (bSync)
+        Sync(strPath);
+    return true;
+}
+
+bool CJournalFile::Sync(const QString& strPath)
+{
+    bool bOk = false;
+    const int fd = ::open(QFile::encodeName(strPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd >= 0) {
+        bOk = ::fsync(fd) == 0;
         ::close(fd);
-        ::unlink(temp.constData());
-        return fail(nErrno ? nErrno : EIO);
     }
-    if (::close(fd) != 0 && errno != EINTR) {
-        const int nErrno = errno;
-        ::unlink(temp.constData());
-        return fail(nErrno);
-    }
-    if (::rename(temp.constData(), path.constData()) != 0) {
-        const int nErrno = errno;
-        ::unlink(temp.constData());
-        return fail(nErrno);
-    }
-    // The rename itself reaches the disk with the folder.
+    // A file made anew reaches the disk with its folder.
     const QByteArray dir = QFile::encodeName(QFileInfo(strPath).absolutePath());
     const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    return true;
+    return bOk;
 }
 
-CJournalFile::EResult CJournalFile::Read(const QString& strPath, CStageState& state, QString* pError)
+CJournalFile::EResult CJournalFile::Read(const QString& strPath, CStageState& state, quint64* pSequence,
+                                         QString* pError)
 {
     const QByteArray path = QFile::encodeName(strPath);
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
@@ -167,7 +178,7 @@ CJournalFile::EResult CJournalFile::Read(const QString& strPath, CStageState& st
     }
     ::close(fd);
     data.truncate(static_cast<qsizetype>(nGot));
-    return Decode(data, state);
+    return Decode(data, state, pSequence);
 }
 
 QString CJournalFile::Describe(EResult nResult)

@@ -1,13 +1,14 @@
 #pragma once
-// The stage journal on disk: one file holding one stage state, replaced
-// whole on every write (a complete new copy, synced, then renamed over the
-// old one), so a write cut short by a crash or a power cut leaves the
-// previous journal as it was.
+// The stage journal on disk: one stage state a file, each with a sequence
+// number. The journal keeps two such files and writes them in turn, so a
+// write cut short by a crash or a power cut leaves the other one whole; the
+// newest that reads is the journal.
 //
 // Form: "KCFSTAGE", version (32-bit little-endian), payload length (32-bit),
-// the payload (the stage state in the show file's integer and string
-// forms), and a SHA-256 of all that comes before it. A file whose digest,
-// length or any value does not hold is damaged and is never applied in part.
+// sequence number (64-bit), the payload (the stage state in the show file's
+// integer and string forms), and a SHA-256 of all that comes before it. A
+// file whose digest, length or any value does not hold is damaged and is
+// never applied in part.
 #include "show/CStageState.h"
 
 #include <QByteArray>
@@ -28,13 +29,17 @@ public:
         DAMAGED,  // torn, cut short, altered, or a value out of range
     };
 
-    static QByteArray Encode(const CStageState& state);
-    // Fills state only when the whole journal reads and holds.
-    static EResult Decode(const QByteArray& data, CStageState& state);
+    static QByteArray Encode(const CStageState& state, quint64 nSequence = 0);
+    // Fills state (and *pSequence) only when the whole file reads and holds.
+    static EResult Decode(const QByteArray& data, CStageState& state, quint64* pSequence = nullptr);
 
-    // Replaces the journal at strPath; false with the system's reason.
-    static bool Write(const QString& strPath, const QByteArray& data, QString* pError);
-    static EResult Read(const QString& strPath, CStageState& state, QString* pError = nullptr);
+    // Writes the file at strPath anew; with bSync it is on disk when this
+    // returns. False with the system's reason.
+    static bool Write(const QString& strPath, const QByteArray& data, bool bSync, QString* pError);
+    // Puts what was written to strPath, and its name, on disk.
+    static bool Sync(const QString& strPath);
+    static EResult Read(const QString& strPath, CStageState& state, quint64* pSequence = nullptr,
+                        QString* pError = nullptr);
 
     // The operator's words for a journal that cannot be used.
     static QString Describe(EResult nResult);

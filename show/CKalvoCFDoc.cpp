@@ -8,10 +8,10 @@
 #include "show/CArchive.h"
 #include "show/CConsoleHost.h"
 #include "show/CShowData.h"
+#include "show/CShowSaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -143,7 +143,7 @@ QString systemError(int nErrno) { return QString::fromLocal8Bit(std::strerror(nE
 
 // Why a save file could not be written, from the error of the write that
 // failed (errno after our own sync).
-QString writeFailure(const QSaveFile& file, int nErrno)
+QString writeFailure(const QFileDevice& file, int nErrno)
 {
     if (file.error() == QFileDevice::ResourceError || nErrno == ENOSPC || nErrno == EDQUOT)
         return CKalvoCFDoc::tr("ディスクに空きがありません。");
@@ -219,17 +219,19 @@ bool CKalvoCFDoc::OnSaveDocument(const QString& strPath, QString& strError)
 {
     // The new show goes to a temporary file beside the target, which takes
     // the target's place only when it is complete. Unbuffered, so that a full
-    // disk fails the write that meets it: the save file's own final flush
-    // inside commit() may fail without commit() saying so, and would then put
-    // a short file in the show's place.
-    QSaveFile file(strPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        strError = tr("%1 に保存できません。\n%2").arg(strPath, file.errorString());
+    // disk fails the write that meets it. What an earlier save of this show
+    // left behind when it was cut short goes first.
+    CShowSaveFile::RemoveLeftovers(strPath);
+    CShowSaveFile save(strPath);
+    QString strReason;
+    if (!save.Open(&strReason)) {
+        strError = tr("%1 に保存できません。\n%2").arg(strPath, strReason);
         return false;
     }
-    const auto fail = [&](const QString& strReason) {
-        file.cancelWriting();
-        strError = tr("%1 に保存できません。\n%2").arg(strPath, strReason);
+    QFile& file = save.File();
+    const auto fail = [&](const QString& strWhy) {
+        save.Cancel();
+        strError = tr("%1 に保存できません。\n%2").arg(strPath, strWhy);
         return false;
     };
     try {
@@ -237,8 +239,7 @@ bool CKalvoCFDoc::OnSaveDocument(const QString& strPath, QString& strError)
         Serialize(ar);
         ar.Flush();
     } catch (const CException& e) {
-        const QString strReason = file.error() != QFileDevice::NoError ? writeFailure(file, 0) : describe(e);
-        return fail(strReason);
+        return fail(file.error() != QFileDevice::NoError ? writeFailure(file, 0) : describe(e));
     } catch (const std::bad_alloc& e) {
         return fail(describe(e));
     }
@@ -246,12 +247,9 @@ bool CKalvoCFDoc::OnSaveDocument(const QString& strPath, QString& strError)
     // network file system, a quota) fails here rather than after the rename.
     if (!file.flush() || file.error() != QFileDevice::NoError)
         return fail(writeFailure(file, 0));
-    if (::fsync(file.handle()) != 0 && errno != EINVAL && errno != EROFS)
-        return fail(writeFailure(file, errno));
-    if (!file.commit()) {
-        strError = tr("%1 に保存できません。\n%2").arg(strPath, file.errorString());
-        return false;
-    }
+    int nErrno = 0;
+    if (!save.Commit(&nErrno))
+        return fail(writeFailure(file, nErrno));
     SetPathName(QFileInfo(strPath).absoluteFilePath());
     SetModifiedFlag(false);
     return true;

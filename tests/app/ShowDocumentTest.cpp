@@ -243,6 +243,41 @@ TEST_F(ShowDocument, AFailedSaveLeavesThePreviousFile)
     EXPECT_FALSE(doc.OnSaveDocument(Path(QStringLiteral("no/such/dir/x.kalvo")), strError));
 }
 
+TEST_F(ShowDocument, ASaveTakesAwayOnlyTheTemporariesEarlierSavesOfThisShowLeft)
+{
+    ASSERT_TRUE(Start());
+    const QString strShow = Path(QStringLiteral("tour.kalvo"));
+    const QString strOurs = QStringLiteral("tour.kalvo.kalvo-save-");
+    // pid_max is at most 4194304: a process with this number cannot run.
+    const QStringList arrGone = {strOurs + QStringLiteral("4194999"),
+                                 strOurs + QString::number(QCoreApplication::applicationPid())};
+    const QStringList arrKept = {
+        strOurs + QStringLiteral("1"),                  // a save of a process that still runs
+        QStringLiteral("other.kalvo.kalvo-save-4194999"),  // another show's
+        strOurs + QStringLiteral("4194999x"),           // not a name we make
+        QStringLiteral("tour.kalvo.bak"),
+        QStringLiteral("tour.kalvo.4194999"),
+    };
+    for (const QString& strName : arrGone + arrKept)
+        writeAll(Path(strName), "x");
+    // A link with our name is never followed.
+    const QString strOutside = Path(QStringLiteral("outside"));
+    writeAll(strOutside, "keep me");
+    ASSERT_TRUE(QFile::link(strOutside, Path(strOurs + QStringLiteral("4194998"))));
+
+    m_strSaveName = strShow;
+    ASSERT_TRUE(m_pApp->OnFileSaveAs());
+    QStringList arrLeft = QDir(m_dir.path()).entryList(QDir::Files | QDir::System);
+    for (const QString& strName : arrGone)
+        EXPECT_FALSE(arrLeft.contains(strName)) << strName.toStdString();
+    for (const QString& strName : arrKept)
+        EXPECT_TRUE(arrLeft.contains(strName)) << strName.toStdString();
+    EXPECT_EQ(readAll(strOutside), QByteArray("keep me"));
+    EXPECT_TRUE(arrLeft.contains(QStringLiteral("tour.kalvo")));
+    // The save's own temporary is not left either.
+    EXPECT_FALSE(arrLeft.contains(strOurs + QString::number(QCoreApplication::applicationPid())));
+}
+
 TEST_F(ShowDocument, NewKeepsTheDeskAndAsksBeforeDroppingChanges)
 {
     ASSERT_TRUE(Start());

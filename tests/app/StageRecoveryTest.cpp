@@ -136,6 +136,11 @@ TEST_F(StageRecoveryTest, TheNextStartPutsTheWholeStageBackBeforeAnyDeviceOpens)
     ASSERT_TRUE(before.m_bModified);
     ASSERT_NE(before.m_nLevers[0], 200) << "the GO has not moved yet";
     Control()->Go();  // paused: the levers stay where the journal saw them
+    // A save cut short by the crash left its temporary (of a process now gone).
+    const QString strLeftover = Path(QStringLiteral("play.kalvo.kalvo-save-4194999"));
+    QFile leftover(strLeftover);
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
     Crash();
 
     ASSERT_TRUE(StartWithJournal());
@@ -156,6 +161,7 @@ TEST_F(StageRecoveryTest, TheNextStartPutsTheWholeStageBackBeforeAnyDeviceOpens)
     // The operator is told, with the time of the last change.
     EXPECT_TRUE(Frame()->windowTitle().contains(QStringLiteral("復元")));
     EXPECT_TRUE(Frame()->GetStatusLine()->GetNotice()->isVisibleTo(Frame()));
+    EXPECT_FALSE(QFile::exists(strLeftover)) << "recovery takes the cut save's temporary away";
 
     // GO finishes the cross-fade it was doing.
     Control()->Go();
@@ -217,9 +223,17 @@ TEST_F(StageRecoveryTest, ChangesAreCoalescedAndTheLastOneIsOnDisk)
     m_pJournal->Flush();
     EXPECT_LT(m_pJournal->GetWrites() - nStart, 256u / 4) << "one write for many moves";
     CStageState onDisk;
-    ASSERT_EQ(CJournalFile::Read(m_pJournal->GetJournalPath(), onDisk), CJournalFile::OK);
+    ASSERT_EQ(CStageJournal::ReadLatest(m_strJournalDir, onDisk), CJournalFile::OK);
     EXPECT_EQ(onDisk.m_show.m_arrLevels[24 + 6], 255);
     EXPECT_FALSE(onDisk.m_bClean);
+
+    // After a rest, a change is taken at the next turn of the event loop.
+    QTest::qWait(2 * CStageJournal::kCoalesceMs);
+    Control()->SetMaster(17);
+    QCoreApplication::processEvents();
+    m_pJournal->Flush();
+    ASSERT_EQ(CStageJournal::ReadLatest(m_strJournalDir, onDisk), CJournalFile::OK);
+    EXPECT_EQ(onDisk.m_nMaster, 17);
 
     // Edits that reach the show without the control layer: a name typed,
     // a dimmer patched in the patch window.
@@ -230,7 +244,7 @@ TEST_F(StageRecoveryTest, ChangesAreCoalescedAndTheLastOneIsOnDisk)
     RepatchDimmer(Doc()->m_arrDimmers[17], 17, 24, Console()->m_aOutChans, ERepatchOrder::RemoveFirst);
     QTest::qWait(3 * CStageJournal::kCoalesceMs);
     m_pJournal->Flush();
-    ASSERT_EQ(CJournalFile::Read(m_pJournal->GetJournalPath(), onDisk), CJournalFile::OK);
+    ASSERT_EQ(CStageJournal::ReadLatest(m_strJournalDir, onDisk), CJournalFile::OK);
     EXPECT_EQ(onDisk.m_show.m_arrNames[0], QStringLiteral("客電"));
     EXPECT_EQ(onDisk.m_show.m_arrPatch[16], 24);
 }
@@ -254,30 +268,65 @@ TEST_F(StageRecoveryTest, ASecondDeskKeepsNoJournalAndLeavesTheFirstOnesAlone)
     Control()->SetFader(1, 2, 123);
     m_pJournal->WriteNow();
     m_pJournal->Flush();
-    QFile file(m_pJournal->GetJournalPath());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray first = file.readAll();
-    file.close();
+    const auto files = [this] {
+        QList<QByteArray> arrFiles;
+        for (int n = 0; n < 2; ++n) {
+            QFile file(m_pJournal->GetSlotPath(n));
+            arrFiles << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        }
+        return arrFiles;
+    };
+    const QList<QByteArray> first = files();
 
     CStageJournal second(m_strJournalDir);
     EXPECT_EQ(second.Open(), CStageJournal::BUSY);
     EXPECT_TRUE(second.GetMessage().contains(QString::number(QCoreApplication::applicationPid())))
         << second.GetMessage().toStdString();
     EXPECT_FALSE(second.GetRecovery().has_value());
+    m_pJournal->Detach();
     second.Attach(Control(), Doc());
     Control()->SetFader(1, 2, 7);
     second.WriteNow();
     second.Flush();
     // The first desk's journal is untouched by the second one.
-    m_pJournal->Detach();
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), first);
+    EXPECT_EQ(files(), first);
+}
+
+TEST_F(StageRecoveryTest, AWriteCutShortLeavesTheStateBeforeIt)
+{
+    ASSERT_TRUE(StartWithJournal());
+    Control()->SetFader(2, 2, 40);
+    QTest::qWait(3 * CStageJournal::kCoalesceMs);
+    Control()->SetFader(2, 2, 41);
+    Crash();
+    // The newest of the two files is cut in half, as a power cut during its
+    // write would leave it: the one before it is the stage.
+    CStageState newest;
+    quint64 nNewest = 0;
+    int nSlot = -1;
+    for (int n = 0; n < 2; ++n) {
+        CStageState state;
+        quint64 nSequence = 0;
+        const QString strPath = m_strJournalDir + (n ? QStringLiteral("/stage-b") : QStringLiteral("/stage-a"));
+        if (CJournalFile::Read(strPath, state, &nSequence) == CJournalFile::OK && nSequence >= nNewest) {
+            nNewest = nSequence;
+            nSlot = n;
+            newest = state;
+        }
+    }
+    ASSERT_GE(nSlot, 0);
+    ASSERT_EQ(newest.m_show.m_arrLevels[24 + 1], 41);
+    QFile file(m_strJournalDir + (nSlot ? QStringLiteral("/stage-b") : QStringLiteral("/stage-a")));
+    ASSERT_TRUE(file.resize(file.size() / 2));
+    ASSERT_TRUE(StartWithJournal());
+    EXPECT_TRUE(m_pJournal->GetMessage().isEmpty());
+    EXPECT_EQ(Control()->GetFader(2, 2), 40);
 }
 
 TEST_F(StageRecoveryTest, AnUnusableJournalIsSetAsideAndTheDeskStartsAsAlways)
 {
     ASSERT_TRUE(QDir().mkpath(m_strJournalDir));
-    const QString strPath = m_strJournalDir + QStringLiteral("/stage");
+    const QString strPath = m_strJournalDir + QStringLiteral("/stage-a");
     const struct {
         const char* what;
         QByteArray bytes;
@@ -288,7 +337,7 @@ TEST_F(StageRecoveryTest, AnUnusableJournalIsSetAsideAndTheDeskStartsAsAlways)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const QString& strOld : QDir(m_strJournalDir).entryList({QStringLiteral("stage.set-aside-*")}))
+        for (const QString& strOld : QDir(m_strJournalDir).entryList({QStringLiteral("stage-*")}))
             QFile::remove(m_strJournalDir + QLatin1Char('/') + strOld);
         QFile file(strPath);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -297,7 +346,7 @@ TEST_F(StageRecoveryTest, AnUnusableJournalIsSetAsideAndTheDeskStartsAsAlways)
         ASSERT_TRUE(StartWithJournal());
         EXPECT_FALSE(m_pJournal->GetRecovery().has_value());
         EXPECT_FALSE(m_pJournal->GetMessage().isEmpty());
-        const QStringList arrAside = QDir(m_strJournalDir).entryList({QStringLiteral("stage.set-aside-*")});
+        const QStringList arrAside = QDir(m_strJournalDir).entryList({QStringLiteral("stage-?.set-aside-*")});
         ASSERT_EQ(arrAside.size(), 1);
         QFile aside(m_strJournalDir + QLatin1Char('/') + arrAside.first());
         ASSERT_TRUE(aside.open(QIODevice::ReadOnly));

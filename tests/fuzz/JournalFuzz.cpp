@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
 {
     const QByteArray bytes(reinterpret_cast<const char*>(pData), static_cast<qsizetype>(nSize));
     readOnce(bytes);
-    QByteArray sealed("KCFSTAGE\x01\0\0\0\0\0\0\0", 16);
+    QByteArray sealed("KCFSTAGE\x01\0\0\0\0\0\0\0\x05\0\0\0\0\0\0\0", 24);
     qToLittleEndian<quint32>(static_cast<quint32>(bytes.size()), sealed.data() + 12);
     sealed += bytes;
     sealed += QCryptographicHash::hash(sealed, QCryptographicHash::Sha256);

@@ -44,7 +44,7 @@ CStageState playedState()
 QByteArray resealed(QByteArray data)
 {
     data.chop(32);
-    qToLittleEndian<quint32>(static_cast<quint32>(data.size() - 16), data.data() + 12);
+    qToLittleEndian<quint32>(static_cast<quint32>(data.size() - 24), data.data() + 12);
     return data + QCryptographicHash::hash(data, QCryptographicHash::Sha256);
 }
 
@@ -54,8 +54,10 @@ TEST(JournalFileTest, AStateReadsBackAsWritten)
 {
     const CStageState state = playedState();
     CStageState read;
-    ASSERT_EQ(CJournalFile::Decode(CJournalFile::Encode(state), read), CJournalFile::OK);
+    quint64 nSequence = 0;
+    ASSERT_EQ(CJournalFile::Decode(CJournalFile::Encode(state, 0x1234567890ULL), read, &nSequence), CJournalFile::OK);
     EXPECT_EQ(read, state);
+    EXPECT_EQ(nSequence, 0x1234567890ULL);
     EXPECT_EQ(CJournalFile::Decode(CJournalFile::Encode(CStageState()), read), CJournalFile::OK);
     EXPECT_EQ(read, CStageState());
 }
@@ -95,7 +97,7 @@ TEST(JournalFileTest, ValuesOutOfRangeForeignAndNewerJournalsAreRefused)
         playedState().m_show.Store(ar);
         ar.Flush();
     }
-    const qsizetype nAfterShow = 16 + buffer.data().size();
+    const qsizetype nAfterShow = 24 + buffer.data().size();
     const struct {
         const char* what;
         qsizetype nOffset;
@@ -129,24 +131,25 @@ TEST(JournalFileTest, ValuesOutOfRangeForeignAndNewerJournalsAreRefused)
     EXPECT_EQ(CJournalFile::Decode(QByteArray(), read), CJournalFile::FOREIGN);
 }
 
-TEST(JournalFileTest, AWriteThatFailsLeavesThePreviousJournal)
+TEST(JournalFileTest, WrittenFilesReadBackAndWhatIsNoFileIsRefused)
 {
     QTemporaryDir dir;
-    const QString strPath = dir.filePath(QStringLiteral("stage"));
+    const QString strPath = dir.filePath(QStringLiteral("stage-a"));
     QString strError;
-    ASSERT_TRUE(CJournalFile::Write(strPath, CJournalFile::Encode(playedState()), &strError));
+    for (const bool bSync : {false, true}) {
+        ASSERT_TRUE(CJournalFile::Write(strPath, CJournalFile::Encode(playedState(), 7), bSync, &strError));
+        CStageState read;
+        quint64 nSequence = 0;
+        ASSERT_EQ(CJournalFile::Read(strPath, read, &nSequence), CJournalFile::OK);
+        EXPECT_EQ(read, playedState());
+        EXPECT_EQ(nSequence, 7u);
+    }
     CStageState read;
-    ASSERT_EQ(CJournalFile::Read(strPath, read), CJournalFile::OK);
-    EXPECT_EQ(read, playedState());
     EXPECT_EQ(CJournalFile::Read(dir.filePath(QStringLiteral("none")), read), CJournalFile::MISSING);
-
-    // The new copy cannot be made (its name is taken by a folder): the old
-    // journal stands and the reason is given.
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("stage.new")));
-    EXPECT_FALSE(CJournalFile::Write(strPath, CJournalFile::Encode(CStageState()), &strError));
+    // A folder where the file should be: the write fails with the reason,
+    // the read refuses it without reading.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("stage-b")));
+    EXPECT_FALSE(CJournalFile::Write(dir.filePath(QStringLiteral("stage-b")), QByteArray("x"), true, &strError));
     EXPECT_FALSE(strError.isEmpty());
-    ASSERT_EQ(CJournalFile::Read(strPath, read), CJournalFile::OK);
-    EXPECT_EQ(read, playedState());
-    // Not a regular file: refused without reading it.
-    EXPECT_EQ(CJournalFile::Read(dir.filePath(QStringLiteral("stage.new")), read), CJournalFile::FOREIGN);
+    EXPECT_EQ(CJournalFile::Read(dir.filePath(QStringLiteral("stage-b")), read), CJournalFile::FOREIGN);
 }
