@@ -11,20 +11,6 @@
 <context>
     <name>CCommandLine</name>
     <message>
-        <source>使い方: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--midi DEVICE ...] [--lang ja|en] [--] [SHOW.kalvo]
-
-  --help, -h     この説明を表示して終了します
-  --version      バージョンを表示して終了します
-  --             これより後はすべてファイル名です (&quot;-&quot; で始まる名前も)
-</source>
-        <translation>Usage: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--midi DEVICE ...] [--lang ja|en] [--] [SHOW.kalvo]
-
-  --help, -h     print this help and end
-  --version      print the version and end
-  --             everything after this is a file name (even one starting with &quot;-&quot;)
-</translation>
-    </message>
-    <message>
         <source>DMX出力機器 (形式は kalvo-cf --help)
 </source>
         <translation>a DMX output device (forms: kalvo-cf --help)
@@ -37,6 +23,22 @@
     <message>
         <source>キー（デスク操作中）:</source>
         <translation>Keys (while the desk has the focus):</translation>
+    </message>
+    <message>
+        <source>使い方: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--midi DEVICE ...] [--lang ja|en] [--keep-running] [--] [SHOW.kalvo]
+
+  --help, -h     この説明を表示して終了します
+  --keep-running 卓が異常終了したら自動で再起動し、ステージを元に戻します
+  --version      バージョンを表示して終了します
+  --             これより後はすべてファイル名です (&quot;-&quot; で始まる名前も)
+</source>
+        <translation>Usage: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--midi DEVICE ...] [--lang ja|en] [--keep-running] [--] [SHOW.kalvo]
+
+  --help, -h     print this help and end
+  --keep-running restart the desk after a crash, with the stage as it was
+  --version      print the version and end
+  --             everything after this is a file name (even one starting with &quot;-&quot;)
+</translation>
     </message>
 </context>
 <context>
@@ -319,6 +321,21 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
     </message>
 </context>
 <context>
+    <name>CJournalFile</name>
+    <message>
+        <source>このプログラムの記録ではありません。</source>
+        <translation>This is not a journal of this program.</translation>
+    </message>
+    <message>
+        <source>新しい版のプログラムが書いた記録です。</source>
+        <translation>The journal was written by a newer version of the program.</translation>
+    </message>
+    <message>
+        <source>記録が途中で切れているか、壊れています。</source>
+        <translation>The journal is cut short or damaged.</translation>
+    </message>
+</context>
+<context>
     <name>CKalvoCF4App</name>
     <message>
         <source>開く</source>
@@ -343,6 +360,38 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
     <message>
         <source>%1 への変更を保存しますか?</source>
         <translation>Save changes to %1?</translation>
+    </message>
+    <message>
+        <source>ステージの記録について</source>
+        <translation>About the stage journal</translation>
+    </message>
+    <message>
+        <source>ステージを再び記録しています。</source>
+        <translation>The stage is being journalled again.</translation>
+    </message>
+    <message>
+        <source>ステージを記録できません（%1）。クラッシュするとこの後の変更は戻りません。</source>
+        <translation>The stage cannot be journalled (%1). After a crash, changes from now on would not come back.</translation>
+    </message>
+    <message>
+        <source>復元 %1</source>
+        <translation>recovered %1</translation>
+    </message>
+    <message>
+        <source>前回は正しく終了しなかったため、最後の変更（%1）の時点のステージを元に戻しました。</source>
+        <translation>The last run did not end cleanly: the stage was put back as it was at the last change (%1).</translation>
+    </message>
+    <message>
+        <source>保存していなかった変更も戻っています。保存すると書き込まれます。</source>
+        <translation>Unsaved changes are back too; Save writes them.</translation>
+    </message>
+    <message>
+        <source>指定されたショー %1 は開いていません（ステージを変えないため）。ファイルメニューから開けます。</source>
+        <translation>The show %1 given was not opened, so as not to change the stage. Open it from the File menu.</translation>
+    </message>
+    <message>
+        <source>ステージを復元しました（最後の変更 %1）</source>
+        <translation>Stage recovered (last change %1)</translation>
     </message>
 </context>
 <context>
@@ -434,6 +483,21 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
     <message>
         <source>フェード時間（秒、0.0～99.9）:</source>
         <translation>Fade time (seconds, 0.0 to 99.9):</translation>
+    </message>
+</context>
+<context>
+    <name>CKeepRunning</name>
+    <message>
+        <source>卓を終了しました（%1）。</source>
+        <translation>The desk was ended (%1).</translation>
+    </message>
+    <message>
+        <source>卓が %1 で終了しました。再起動します（%2 秒間に %3 回目）。</source>
+        <translation>The desk ended by %1. Restarting it (restart %3 within %2 s).</translation>
+    </message>
+    <message>
+        <source>卓が %1 で終了しました。%2 秒間に %3 回再起動したため、再起動をやめます。</source>
+        <translation>The desk ended by %1. It was restarted %3 times within %2 s: no more restarts.</translation>
     </message>
 </context>
 <context>
@@ -560,6 +624,14 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
     <message>
         <source>［暗転中］</source>
         <translation>[BLACKOUT]</translation>
+    </message>
+    <message>
+        <source>異常終了したら自動で再起動(&amp;R)</source>
+        <translation>&amp;Restart after a crash</translation>
+    </message>
+    <message>
+        <source>次の起動から有効です。</source>
+        <translation>Takes effect at the next start.</translation>
     </message>
 </context>
 <context>
@@ -850,6 +922,25 @@ Click a row&apos;s number lamp ([1], [2] or [3] at either end of the row, red or
   --midi DEVICE         use a MIDI device (/dev/snd/midiC1D0, /dev/midi1, ...; may be repeated)
   --midi seq:CLIENT:PORT  use a port of the ALSA sequencer (seq:20:0, ...)
 </translation>
+    </message>
+</context>
+<context>
+    <name>CStageJournal</name>
+    <message>
+        <source>ステージの記録用フォルダ %1 を作れません。ステージは記録されません。</source>
+        <translation>The stage journal's folder %1 cannot be made. The stage is not journalled.</translation>
+    </message>
+    <message>
+        <source>ステージの記録 %1 を開けません（%2）。ステージは記録されません。</source>
+        <translation>The stage journal %1 cannot be opened (%2). The stage is not journalled.</translation>
+    </message>
+    <message>
+        <source>別の Kalvo CF（PID %1）がステージを記録しています。この Kalvo CF はステージを記録しません。</source>
+        <translation>Another Kalvo CF (PID %1) is journalling the stage. This Kalvo CF does not journal it.</translation>
+    </message>
+    <message>
+        <source>前回のステージの記録は使えないため、%1 に移しました（%2）。卓はいつもどおり始まります。</source>
+        <translation>The last stage journal cannot be used and was moved to %1 (%2). The desk starts as usual.</translation>
     </message>
 </context>
 <context>
