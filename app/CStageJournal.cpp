@@ -19,7 +19,6 @@
 #include <unistd.h>
 
 namespace {
-const char* const kSlotNames[2] = {"stage-a", "stage-b"};
 const char* const kLockName = "lock";
 
 QString systemError(int nErrno) { return QString::fromLocal8Bit(std::strerror(nErrno)); }
@@ -44,41 +43,9 @@ CStageJournal::CStageJournal(const QString& strDir, QObject* pParent) : QObject(
 CStageJournal::~CStageJournal()
 {
     Detach();
-    StopWriter();
+    m_pWriter.reset();
     if (m_nLockFd >= 0)
         ::close(m_nLockFd);
-}
-
-QString CStageJournal::GetSlotPath(int nSlot) const
-{
-    return m_strDir + QLatin1Char('/') + QLatin1String(kSlotNames[nSlot & 1]);
-}
-
-CJournalFile::EResult CStageJournal::ReadLatest(const QString& strDir, CStageState& state, QString* pWhy)
-{
-    // The newer of the two that read; a cut write of one leaves the other.
-    CJournalFile::EResult nWorst = CJournalFile::MISSING;
-    quint64 nBest = 0;
-    bool bFound = false;
-    for (const char* pszSlot : kSlotNames) {
-        CStageState read;
-        quint64 nSequence = 0;
-        QString strError;
-        const auto nResult = CJournalFile::Read(strDir + QLatin1Char('/') + QLatin1String(pszSlot), read,
-                                                &nSequence, &strError);
-        if (nResult == CJournalFile::OK) {
-            if (!bFound || nSequence > nBest) {
-                state = std::move(read);
-                nBest = nSequence;
-            }
-            bFound = true;
-        } else if (nResult != CJournalFile::MISSING) {
-            nWorst = nResult;
-            if (pWhy)
-                *pWhy = strError.isEmpty() ? CJournalFile::Describe(nResult) : strError;
-        }
-    }
-    return bFound ? CJournalFile::OK : nWorst;
 }
 
 CStageJournal::EOpen CStageJournal::Open()
@@ -119,21 +86,22 @@ CStageJournal::EOpen CStageJournal::Open()
 
     CStageState state;
     QString strWhy;
-    switch (ReadLatest(m_strDir, state, &strWhy)) {
+    quint64 nSequence = 0;
+    switch (CJournalWriter::ReadLatest(m_strDir, state, &nSequence, &strWhy)) {
     case CJournalFile::OK:
-        for (int n = 0; n < 2; ++n) {
-            quint64 nSequence = 0;
-            CStageState slot;
-            if (CJournalFile::Read(GetSlotPath(n), slot, &nSequence) == CJournalFile::OK)
-                m_nSequence = std::max(m_nSequence, nSequence);
-        }
         if (!state.m_bClean)
             m_recovery = std::move(state);
         break;
     case CJournalFile::MISSING: break;
-    default: SetAside(strWhy); break;
+    default:
+        SetAside(strWhy);
+        nSequence = 0;
+        break;
     }
-    m_writer = std::thread([this] { WriterLoop(); });
+    m_pWriter = std::make_unique<CJournalWriter>(m_strDir, nSequence, [this](const QString& strError) {
+        // From the writer thread: said on this object's thread.
+        QMetaObject::invokeMethod(this, [this, strError] { emit writeFailed(strError); }, Qt::QueuedConnection);
+    });
     return OPENED;
 }
 
@@ -199,85 +167,17 @@ void CStageJournal::Take()
         return;
     m_sinceTake.start();
     try {
-        Queue(CStageSnapshot::Take(*m_pControl, *m_pDoc));
+        if (m_pWriter)
+            m_pWriter->Queue(CStageSnapshot::Take(*m_pControl, *m_pDoc));
     } catch (const CException&) {
         // The desk is being taken down: the last state written stands.
     }
 }
 
-void CStageJournal::Queue(CStageState state)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_writer.joinable() || m_bStop)
-            return;
-        m_pending = std::move(state);
-        m_bPendingSync = m_pending->m_bClean;
-    }
-    m_wake.notify_one();
-}
-
-bool CStageJournal::WriteOne(const CStageState& state, bool bSync, QString& strError)
-{
-    // The slot the newest state is not in: a write cut short leaves that one.
-    const quint64 nSequence = m_nSequence + 1;
-    if (!CJournalFile::Write(GetSlotPath(static_cast<int>(nSequence & 1)), CJournalFile::Encode(state, nSequence),
-                             bSync, &strError))
-        return false;
-    m_nSequence = nSequence;
-    return true;
-}
-
-void CStageJournal::WriterLoop()
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    bool bUnsynced = false;
-    for (;;) {
-        const auto ready = [this] { return m_pending.has_value() || m_bStop; };
-        if (bUnsynced) {
-            // At rest for a while: the last state goes to the disk itself.
-            if (!m_wake.wait_for(lock, std::chrono::milliseconds(kSettleMs), ready)) {
-                const QString strPath = GetSlotPath(static_cast<int>(m_nSequence & 1));
-                lock.unlock();
-                CJournalFile::Sync(strPath);
-                lock.lock();
-                bUnsynced = false;
-                continue;
-            }
-        } else {
-            m_wake.wait(lock, ready);
-        }
-        if (!m_pending)
-            break;
-        CStageState state = std::move(*m_pending);
-        const bool bSync = m_bPendingSync;
-        m_pending.reset();
-        m_bWriting = true;
-        lock.unlock();
-        QString strError;
-        const bool bOk = WriteOne(state, bSync, strError);
-        lock.lock();
-        m_bWriting = false;
-        if (bOk) {
-            ++m_nWrites;
-            bUnsynced = !bSync;
-        }
-        // Said once when it starts failing and once when it writes again.
-        if (strError != m_strLastError) {
-            m_strLastError = strError;
-            QMetaObject::invokeMethod(this, [this, strError] { emit writeFailed(strError); }, Qt::QueuedConnection);
-        }
-        m_idle.notify_all();
-    }
-    if (bUnsynced)
-        CJournalFile::Sync(GetSlotPath(static_cast<int>(m_nSequence & 1)));
-    m_idle.notify_all();
-}
-
 void CStageJournal::Flush()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_idle.wait(lock, [this] { return !m_writer.joinable() || (!m_pending && !m_bWriting); });
+    if (m_pWriter)
+        m_pWriter->Flush();
 }
 
 void CStageJournal::MarkClean()
@@ -285,40 +185,16 @@ void CStageJournal::MarkClean()
     if (m_bClean)
         return;
     m_timer.stop();
-    if (m_pControl && m_pDoc) {
+    if (m_pWriter && m_pControl && m_pDoc) {
         try {
             CStageState state = CStageSnapshot::Take(*m_pControl, *m_pDoc);
             state.m_bClean = true;
-            Queue(std::move(state));
+            m_pWriter->Queue(std::move(state), true);
+            m_pWriter->Flush();
         } catch (const CException&) {
         }
     }
     m_bClean = true;
     Detach();
-    StopWriter();
-}
-
-void CStageJournal::StopWriter()
-{
-    if (!m_writer.joinable())
-        return;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bStop = true;
-    }
-    m_wake.notify_one();
-    // A state still waiting is written first.
-    m_writer.join();
-}
-
-quint64 CStageJournal::GetWrites() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_nWrites;
-}
-
-QString CStageJournal::GetLastError() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_strLastError;
+    m_pWriter.reset();
 }

@@ -20,7 +20,7 @@ cmake --build "$root/build/asan" -j "$jobs"
 
 cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVO_SANITIZE=thread \
   -DKALVO_BUILD_APP=OFF >/dev/null
-cmake --build "$root/build/tsan" -j "$jobs" --target output_tests drmx_tests output_windows_tests
+cmake --build "$root/build/tsan" -j "$jobs" --target output_tests drmx_tests output_windows_tests show_tests
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -41,6 +41,8 @@ echo "== ThreadSanitizer: refresh, device list and library =="
 # The monitor window reads the device list while the refresh adds and drops
 # devices. (Its other tests drive Qt's own threads, which are not instrumented.)
 (cd "$root/build/tsan" && ./tests/output_windows_tests --gtest_filter='MonViewTest.PaintsSafely*') || failed=1
+# The stage journal's writer thread takes states from the user-interface thread.
+(cd "$root/build/tsan" && ./tests/show_tests --gtest_filter='JournalWriterTest.*') || failed=1
 echo "== Fuzzing every reader of outside input (6 s each) =="
 "$root/scripts/fuzz.sh" 6 || failed=1
 # Last, so that the run ends with the suite's own summary line.

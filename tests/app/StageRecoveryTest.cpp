@@ -223,7 +223,7 @@ TEST_F(StageRecoveryTest, ChangesAreCoalescedAndTheLastOneIsOnDisk)
     m_pJournal->Flush();
     EXPECT_LT(m_pJournal->GetWrites() - nStart, 256u / 4) << "one write for many moves";
     CStageState onDisk;
-    ASSERT_EQ(CStageJournal::ReadLatest(m_strJournalDir, onDisk), CJournalFile::OK);
+    ASSERT_EQ(CJournalWriter::ReadLatest(m_strJournalDir, onDisk), CJournalFile::OK);
     EXPECT_EQ(onDisk.m_show.m_arrLevels[24 + 6], 255);
     EXPECT_FALSE(onDisk.m_bClean);
 
@@ -232,7 +232,7 @@ TEST_F(StageRecoveryTest, ChangesAreCoalescedAndTheLastOneIsOnDisk)
     Control()->SetMaster(17);
     QCoreApplication::processEvents();
     m_pJournal->Flush();
-    ASSERT_EQ(CStageJournal::ReadLatest(m_strJournalDir, onDisk), CJournalFile::OK);
+    ASSERT_EQ(CJournalWriter::ReadLatest(m_strJournalDir, onDisk), CJournalFile::OK);
     EXPECT_EQ(onDisk.m_nMaster, 17);
 
     // Edits that reach the show without the control layer: a name typed,
@@ -244,7 +244,7 @@ TEST_F(StageRecoveryTest, ChangesAreCoalescedAndTheLastOneIsOnDisk)
     RepatchDimmer(Doc()->m_arrDimmers[17], 17, 24, Console()->m_aOutChans, ERepatchOrder::RemoveFirst);
     QTest::qWait(3 * CStageJournal::kCoalesceMs);
     m_pJournal->Flush();
-    ASSERT_EQ(CStageJournal::ReadLatest(m_strJournalDir, onDisk), CJournalFile::OK);
+    ASSERT_EQ(CJournalWriter::ReadLatest(m_strJournalDir, onDisk), CJournalFile::OK);
     EXPECT_EQ(onDisk.m_show.m_arrNames[0], QStringLiteral("客電"));
     EXPECT_EQ(onDisk.m_show.m_arrPatch[16], 24);
 }
