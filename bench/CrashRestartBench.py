@@ -4,8 +4,8 @@ X display, Art-Net to a receiver on loopback, in a network namespace of its
 own.
 
 Each crash comes at a random moment: a fader of the live row is moved by OSC,
-then after a random wait of 0 to 300 ms the desk process is killed with
-SIGKILL. Figures: the time from the kill to the first frame of the restarted
+then after a random wait (0 to 5 ms for a third of them, 0 to 300 ms for the
+rest) the desk process is killed with SIGKILL. Figures: the time from the kill to the first frame of the restarted
 desk (p50, p99, max), as a ratio to a cold start's time to its first frame
 measured in the same run; and the frames after a restart that carry a level
 other than the last frame before the kill (counted apart for kills that came
@@ -87,8 +87,10 @@ def main():
             desk = desk_of(supervisor)
             osc.send("/kalvo/fader/1/%d" % rng.randrange(1, 25), rng.randrange(256))
             changed = time.monotonic()
-            time.sleep(rng.uniform(0.0, 0.3))
-            rx.pump(0.0)
+            # A third of the kills come right after the change, while the
+            # journal may still be writing it.
+            time.sleep(rng.uniform(0.0, 0.005) if rng.random() < 0.3 else rng.uniform(0.0, 0.3))
+            rx.drain()
             last = rx.latest()
             kill = time.monotonic()
             os.kill(desk, signal.SIGKILL)

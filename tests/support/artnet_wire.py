@@ -34,6 +34,11 @@ class Receiver:
             frame[1:1 + n] = data[18:18 + n]
             self.frames.append((time.monotonic(), bytes(frame)))
 
+    def drain(self):
+        """Takes every frame already delivered, without waiting."""
+        while select.select([self.sock], [], [], 0)[0]:
+            self.pump(0.001)
+
     def latest(self):
         return self.frames[-1][1] if self.frames else bytes(513)
 
