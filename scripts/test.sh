@@ -4,22 +4,36 @@
 # UndefinedBehaviorSanitizer, and the suites that the refresh thread touches
 # once more under ThreadSanitizer. The suites run two at a time, as they must
 # pass side by side (tests that bind the fixed protocol ports take a lock).
+# Each stage runs in a network namespace of its own, with a home of its own,
+# so that two runs of this command on one machine never meet.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test
 export QT_QPA_PLATFORM=offscreen
+# Compilations are cached across runs and clones (ccache, from the test
+# packages): the cache stays in the user's own home.
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache} CCACHE_BASEDIR=$root
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# Settings, the file type and the stage journal of the tests' desks go to a
+# home of this run's own.
+run_home=$(mktemp -d)
+trap 'rm -rf "$run_home"' EXIT
+export HOME=$run_home
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_STATE_HOME XDG_CACHE_HOME
+isolated() { bash "$root/tests/support/netns.sh" "$@"; }
 jobs=$(nproc)
 parallel=2
 started=$(date +%s)
 
-cmake -S "$root" -B "$root/build/rel" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$root/build/rel" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 cmake --build "$root/build/rel" -j "$jobs"
 
-cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVO_SANITIZE=address >/dev/null
+cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVO_SANITIZE=address "${launcher[@]}" >/dev/null
 cmake --build "$root/build/asan" -j "$jobs"
 
 cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVO_SANITIZE=thread \
-  -DKALVO_BUILD_APP=OFF >/dev/null
+  -DKALVO_BUILD_APP=OFF "${launcher[@]}" >/dev/null
 cmake --build "$root/build/tsan" -j "$jobs" --target output_tests drmx_tests output_windows_tests show_tests
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -34,19 +48,19 @@ failed=0
 # First the build users run: a test that passes only with the sanitizers'
 # slower timing is a fault.
 echo "== Release: every suite =="
-(cd "$root/build/rel" && ctest --output-on-failure -j "$parallel" --timeout 900) || failed=1
+(cd "$root/build/rel" && isolated ctest --output-on-failure -j "$parallel" --timeout 900) || failed=1
 
 echo "== ThreadSanitizer: refresh, device list and library =="
-(cd "$root/build/tsan" && ctest --output-on-failure -L '^(output|drmx)$' -LE integration --timeout 600) || failed=1
+(cd "$root/build/tsan" && isolated ctest --output-on-failure -L '^(output|drmx)$' -LE integration --timeout 600) || failed=1
 # The monitor window reads the device list while the refresh adds and drops
 # devices. (Its other tests drive Qt's own threads, which are not instrumented.)
-(cd "$root/build/tsan" && ./tests/output_windows_tests --gtest_filter='MonViewTest.PaintsSafely*') || failed=1
+(cd "$root/build/tsan" && isolated ./tests/output_windows_tests --gtest_filter='MonViewTest.PaintsSafely*') || failed=1
 # The stage journal's writer thread takes states from the user-interface thread.
-(cd "$root/build/tsan" && ./tests/show_tests --gtest_filter='JournalWriterTest.*') || failed=1
+(cd "$root/build/tsan" && isolated ./tests/show_tests --gtest_filter='JournalWriterTest.*') || failed=1
 echo "== Fuzzing every reader of outside input (6 s each) =="
 "$root/scripts/fuzz.sh" 6 || failed=1
 # Last, so that the run ends with the suite's own summary line.
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every suite =="
 echo "(built and run in $(( ($(date +%s) - started) / 60 )) min so far)"
-(cd "$root/build/asan" && ctest --output-on-failure -j "$parallel" --timeout 900) || failed=1
+(cd "$root/build/asan" && isolated ctest --output-on-failure -j "$parallel" --timeout 900) || failed=1
 [ "$failed" -eq 0 ]

@@ -16,15 +16,14 @@ machine that handles the X events late only makes it slower. Times
 Usage: ControlsOnTheWire.py PATH/TO/kalvo-cf OUTPUT_DIR
 """
 import os
-import select
-import socket
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from artnet_wire import Receiver, show_file  # noqa: E402
+from checks import check, finish  # noqa: E402
 from desk_window import desk_origin, find_window, start_desk, xdo  # noqa: E402
 
 PROGRAM, OUT = sys.argv[1], sys.argv[2]
@@ -32,97 +31,22 @@ HOST = "127.0.0.23"
 LEVELS = [0, 1, 127, 128, 254, 255]
 DIMMERS = {c: [c, 100 + c, 200 + c] for c in range(1, 7)}  # channel -> dimmers
 DIMMERS[7] = [7]
-failures = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-
-
-def show_file(path):
-    patch = [0] * 512
-    for c, dimmers in DIMMERS.items():
-        for d in dimmers:
-            patch[d - 1] = c
-    data = b"".join(struct.pack("<i", c) for c in patch)
-    data += b"\xff\xfe\xff\x00" * 24  # 24 empty names (wide text, length 0)
-    levels = bytearray(72)
-    levels[0:6] = bytes(LEVELS)
-    data += bytes(levels)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-class Receiver:
-    def __init__(self):
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.sock.bind((HOST, 6454))
-        self.frames = []  # (arrival time, 513 bytes with slot 0 first)
-
-    def pump(self, seconds):
-        end = time.monotonic() + seconds
-        while True:
-            left = end - time.monotonic()
-            if left <= 0:
-                return
-            r, _, _ = select.select([self.sock], [], [], left)
-            if not r:
-                continue
-            data, _ = self.sock.recvfrom(2000)
-            if len(data) < 18 or data[:8] != b"Art-Net\x00" or struct.unpack("<H", data[8:10])[0] != 0x5000:
-                continue
-            n = struct.unpack(">H", data[16:18])[0]
-            frame = bytearray(513)
-            frame[1:1 + n] = data[18:18 + n]
-            self.frames.append((time.monotonic(), bytes(frame)))
-
-    def latest(self):
-        return self.frames[-1][1] if self.frames else bytes(513)
-
-    def wait_for(self, pred, timeout=15.0):
-        """The latest frame once pred holds for it, or the last one at the bound."""
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            if self.frames and pred(self.latest()):
-                return self.latest()
-            self.pump(0.05)
-        return self.latest()
-
-    def quiet(self, seconds=1.0, timeout=15.0):
-        """Waits until nothing new has come for a while; the latest frame."""
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            before = self.latest()
-            t = time.monotonic()
-            self.pump(seconds)
-            if all(f == before for a, f in self.since(t)):
-                break
-        return self.latest()
-
-    def since(self, t):
-        return [(a, f) for a, f in self.frames if a >= t]
-
-
 def main():
     work = tempfile.mkdtemp()
     show = os.path.join(work, "wire.kalvo")
-    show_file(show)
+    show_file(show, {d: c for c, dimmers in DIMMERS.items() for d in dimmers},
+              {(1, c): level for c, level in enumerate(LEVELS, 1)})
     proc, _ = start_desk(PROGRAM, ["--dmx", "artnet://%s/0" % HOST, show])
     # Bound after the program has its own Art-Net port: the more specific
     # address takes what is sent to it.
     time.sleep(0.5)
-    rx = Receiver()
+    rx = Receiver(HOST)
     try:
         run(rx, proc)
     finally:
         proc.terminate()
         proc.wait(10)
-    if failures:
-        print("%d failed" % len(failures))
-        sys.exit(1)
+    finish()
 
 
 def run(rx, proc):

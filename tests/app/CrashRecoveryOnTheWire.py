@@ -21,6 +21,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from checks import check, finish  # noqa: E402
 from artnet_wire import OscSender, Receiver, show_file  # noqa: E402
 from desk_window import desk_origin, find_window, start_desk, xdo  # noqa: E402
 
@@ -28,9 +29,6 @@ PROGRAM, OUT = sys.argv[1], sys.argv[2]
 SEED = int(sys.argv[3]) if len(sys.argv) > 3 else random.randrange(1 << 30)
 HOST = "127.0.0.24"
 OSC_PORT = 9310
-failures = []
-
-
 def check(ok, what):
     print(("ok   " if ok else "FAIL ") + what, flush=True)
     if not ok:
@@ -58,9 +56,7 @@ def main():
             if p.poll() is None:
                 p.terminate()
                 p.wait(10)
-    if failures:
-        print("%d failed" % len(failures))
-        sys.exit(1)
+    finish()
 
 
 def run(rx, rng, procs, home, args, patch, levels):

@@ -11,81 +11,32 @@ on a loopback address shows each step.
 Usage: FittedDeskOnTheWire.py PATH/TO/kalvo-cf OUTPUT_DIR
 """
 import os
-import select
-import socket
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from artnet_wire import Receiver, show_file  # noqa: E402
+from checks import check, finish  # noqa: E402
 from desk_window import desk_origin, find_window, start_desk, xdo  # noqa: E402
 
 PROGRAM, OUT = sys.argv[1], sys.argv[2]
 HOST = "127.0.0.24"
 DESK_W, DESK_H = 1330, 664  # the desk with its master section, at 100 %
-failures = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-
-
-class Receiver:
-    """Art-Net DMX packets to HOST:6454; settle() gives the latest frame."""
-
-    def __init__(self):
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.sock.bind((HOST, 6454))
-        self.frame = bytes(513)
-
-    def settle(self, seconds=0.3):
-        end = time.monotonic() + seconds
-        while (left := end - time.monotonic()) > 0:
-            r, _, _ = select.select([self.sock], [], [], left)
-            if not r:
-                continue
-            data, _ = self.sock.recvfrom(2000)
-            if len(data) < 18 or data[:8] != b"Art-Net\x00" or struct.unpack("<H", data[8:10])[0] != 0x5000:
-                continue
-            n = struct.unpack(">H", data[16:18])[0]
-            frame = bytearray(513)
-            frame[1:1 + n] = data[18:18 + n]
-            self.frame = bytes(frame)
-        return self.frame
-
-
-def show_file(path):
-    """Channels 1-7 patched to dimmers 1-7, every level 0."""
-    patch = [0] * 512
-    for c in range(1, 8):
-        patch[c - 1] = c
-    data = b"".join(struct.pack("<i", c) for c in patch)
-    data += b"\xff\xfe\xff\x00" * 24
-    data += bytes(72)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
 def main():
     work = tempfile.mkdtemp()
     show = os.path.join(work, "fitted.kalvo")
-    show_file(show)
+    show_file(show, {c: c for c in range(1, 8)}, {})  # channels 1-7 on dimmers 1-7, every level 0
     proc, _ = start_desk(PROGRAM, ["--dmx", "artnet://%s/0" % HOST, show])
     time.sleep(0.5)
-    rx = Receiver()
+    rx = Receiver(HOST)
     try:
         run(rx, proc)
     finally:
         proc.terminate()
         proc.wait(10)
-    if failures:
-        print("%d failed" % len(failures))
-        sys.exit(1)
+    finish()
 
 
 def run(rx, proc):

@@ -17,15 +17,13 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from checks import check, finish  # noqa: E402
 from artnet_wire import OscSender, Receiver, show_file  # noqa: E402
 from desk_window import find_window, start_desk, xdo  # noqa: E402
 
 PROGRAM, OUT = sys.argv[1], sys.argv[2]
 HOST = "127.0.0.25"
 OSC_PORT = 9311
-failures = []
-
-
 def check(ok, what):
     print(("ok   " if ok else "FAIL ") + what, flush=True)
     if not ok:
@@ -117,9 +115,7 @@ def main():
             if p.poll() is None:
                 p.send_signal(signal.SIGTERM)
                 p.wait(10)
-    if failures:
-        print("%d failed" % len(failures))
-        sys.exit(1)
+    finish()
 
 
 if __name__ == "__main__":

@@ -34,6 +34,11 @@ class Receiver:
             frame[1:1 + n] = data[18:18 + n]
             self.frames.append((time.monotonic(), bytes(frame)))
 
+    def settle(self, seconds=0.3):
+        """The latest frame after a while of listening."""
+        self.pump(seconds)
+        return self.latest()
+
     def drain(self):
         """Takes every frame already delivered, without waiting."""
         while select.select([self.sock], [], [], 0)[0]:

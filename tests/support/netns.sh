@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command in a network namespace of its own, with only loopback up, so
-# that what it binds and sends never meets another run on this machine. As
+# Runs a command in a network namespace of its own, with only loopback up (and
+# a multicast route on it, for sACN), so that what it binds and sends never
+# meets another run on this machine. As
 # root the namespace is made directly; otherwise a user namespace goes with
 # it, where the system allows one; where neither can be had the command runs
 # as it is (its ports may then be shared with another run).
@@ -16,4 +17,6 @@ if [ -z "${KALVO_TEST_NETNS:-}" ]; then
   exec "$@"
 fi
 ip link set lo up
+ip link set lo multicast on
+ip route add 224.0.0.0/4 dev lo 2>/dev/null || true
 exec "$@"
