@@ -3,6 +3,7 @@
 #include "platform/CException.h"
 
 #include <QMessageBox>
+#include <QScreen>
 
 QString CDeskApplication::Describe(const CException& e)
 {
@@ -34,6 +35,13 @@ bool CDeskApplication::Guard(const std::function<bool()>& fnDeliver)
             QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Kalvo CF"), strMessage);
         return false;
     }
+}
+
+bool CDeskApplication::ScreenIsSeen()
+{
+    const QString strPlatform = QGuiApplication::platformName();
+    return strPlatform != QLatin1String("offscreen") && strPlatform != QLatin1String("minimal") &&
+           QGuiApplication::primaryScreen() != nullptr;
 }
 
 bool CDeskApplication::notify(QObject* pReceiver, QEvent* pEvent)

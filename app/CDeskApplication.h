@@ -22,4 +22,8 @@ public:
     static QString Describe(const CException& e);
     // Shows the message; a message box unless replaced (tests).
     static inline std::function<void(const QString&)> s_fnReport;
+    // Whether windows can be seen at all: not on the off-screen or minimal
+    // platforms, nor without a screen. A message box nobody can see must not
+    // wait for an answer.
+    static bool ScreenIsSeen();
 };

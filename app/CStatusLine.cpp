@@ -14,6 +14,7 @@ namespace {
 const char* const kLiveStyle = "QLabel { color: white; background: #1d7a2a; padding: 0 8px; font-weight: bold; }";
 const char* const kDeadStyle = "QLabel { color: white; background: #c0161b; padding: 0 8px; font-weight: bold; }";
 const char* const kEntryStyle = "QLabel { border-left: 1px solid #9a9a9a; padding: 0 6px; }";
+const char* const kHintStyle = "QLabel { color: #1f4e8c; border-left: 1px solid #9a9a9a; padding: 0 6px; }";
 const char* const kBlackoutStyle = "QLabel { color: black; background: #f0b400; padding: 0 8px; font-weight: bold; }";
 }  // namespace
 
@@ -39,6 +40,14 @@ CStatusLine::CStatusLine(QWidget* pParent)
     m_pRemote->setStyleSheet(QLatin1String(kEntryStyle));
     m_pRemote->hide();
     addPermanentWidget(m_pRemote);
+    // The hint takes the room left between the devices and the remote
+    // inputs; a long one is cut there (whole in its tooltip) rather than
+    // widening the window.
+    m_pHint = NewLabel();
+    m_pHint->setStyleSheet(QLatin1String(kHintStyle));
+    m_pHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_pHint->hide();
+    insertPermanentWidget(0, m_pHint, 1);
 
     m_clock.start();
     connect(&m_timer, &QTimer::timeout, this, [this] { Update(m_clock.elapsed()); });
@@ -98,6 +107,7 @@ void CStatusLine::Update(qint64 nNowMs)
         m_fnLog(tr("DMX出力: %1").arg(strSummary));
     m_strLoggedSummary = strSummary;
     UpdateRemote();
+    UpdateHint();
 
     while (m_arrEntries.size() > arrStatus.size())
         delete m_arrEntries.takeLast();
@@ -153,6 +163,17 @@ void CStatusLine::UpdateRemote()
         m_pRemote->setToolTip(strTip);
     if (m_pRemote->isVisibleTo(this) != bShown)
         m_pRemote->setVisible(bShown);
+}
+
+void CStatusLine::UpdateHint()
+{
+    const QString strHint = m_fnHint ? m_fnHint() : QString();
+    if (m_pHint->text() != strHint) {
+        m_pHint->setText(strHint);
+        m_pHint->setToolTip(strHint);
+    }
+    if (m_pHint->isVisibleTo(this) == strHint.isEmpty())
+        m_pHint->setVisible(!strHint.isEmpty());
 }
 
 bool CStatusLine::eventFilter(QObject* pWatched, QEvent* pEvent)

@@ -38,6 +38,9 @@ public:
     // Where changes of state are written (stderr, unless a test says otherwise).
     void SetLog(std::function<void(const QString&)> fnLog) { m_fnLog = std::move(fnLog); }
     void SetRemoteSource(RemoteSource fnSource) { m_fnRemote = std::move(fnSource); }
+    // A plain hint about the desk (why nothing lights), or empty for none.
+    using HintSource = std::function<QString()>;
+    void SetHintSource(HintSource fnSource) { m_fnHint = std::move(fnSource); }
     void SetBlackout(bool bOn);
     // One update from a fresh snapshot, at nNowMs on a steady clock.
     void Update(qint64 nNowMs);
@@ -48,6 +51,8 @@ public:
     QLabel* GetBlackout() const { return m_pBlackout; }
     // OSC and MIDI: hidden while neither is in use.
     QLabel* GetRemote() const { return m_pRemote; }
+    // The hint: hidden while there is none.
+    QLabel* GetHint() const { return m_pHint; }
     const QList<QLabel*>& GetEntries() const { return m_arrEntries; }
 
 protected:
@@ -67,15 +72,18 @@ private:
     double RateOf(int i, const CDmxDeviceStatus& status, qint64 nNowMs);
 
     void UpdateRemote();
+    void UpdateHint();
 
     SnapshotSource m_fnSource;
     RemoteSource m_fnRemote;
+    HintSource m_fnHint;
     std::function<void(const QString&)> m_fnLog;
     QStringList m_arrLogged;  // per entry, the state last written to the log
     QString m_strLoggedSummary;
     QLabel* m_pSummary;
     QLabel* m_pBlackout;
     QLabel* m_pRemote;
+    QLabel* m_pHint;
     QList<QLabel*> m_arrEntries;
     QVector<Rate> m_arrRates;
     bool m_bLive = false;
