@@ -407,20 +407,20 @@ TEST(Dialogs, LayoutsFollowTheirDialogUnits)
     CQuickHelpDlg help;
     const CDialogUnits du2(help.font());
     EXPECT_EQ(help.font().pointSize(), 8);
-    EXPECT_EQ(help.size(), du2.ToPixels(226, 338));
+    EXPECT_EQ(help.size(), du2.ToPixels(226, 326));
     EXPECT_EQ(help.GetCloseButton()->text(), QStringLiteral("閉じる"));
-    EXPECT_EQ(help.GetCloseButton()->geometry(), du2.ToPixels(161, 315, 50, 14));
+    EXPECT_EQ(help.GetCloseButton()->geometry(), du2.ToPixels(161, 303, 50, 14));
     const QList<QLabel*> notes = help.GetNotes();
     ASSERT_EQ(notes.size(), 6);
     // First light in three steps, on top.
     EXPECT_EQ(notes[0]->text(), QStringLiteral("[はじめての明かり（3 ステップ）]\n1. ある段（1・2・3）のフェーダーを上げる\n"
                                                "2. レバー A の段ボタンでその段を選ぶ\n3. レバー A を上げる（レバー B なら下げる）"));
-    EXPECT_EQ(notes[0]->geometry(), du2.ToPixels(23, 10, 176, 42));
+    EXPECT_EQ(notes[0]->geometry(), du2.ToPixels(23, 10, 176, 36));
     EXPECT_TRUE(notes[1]->text().startsWith(QStringLiteral("[チャンネルフェーダー]\n")));
     EXPECT_EQ(notes[2]->text(), QStringLiteral("[クロスフェーダー]\nダブルクリックまたは[F1]キーで連動／非連動切換"));
     EXPECT_TRUE(notes[3]->text().startsWith(QStringLiteral("[保存・読み込み]\n")));
     // The level displays' "--" and "FF", and the lamps pressed and held.
-    EXPECT_EQ(notes[4]->geometry(), du2.ToPixels(23, 121, 176, 64));
+    EXPECT_EQ(notes[4]->geometry(), du2.ToPixels(23, 115, 176, 58));
     EXPECT_TRUE(notes[4]->text().contains(QStringLiteral("「--」は 0、「FF」は全開（100%）")));
     EXPECT_TRUE(notes[4]->text().contains(QStringLiteral("を押している間")));
     EXPECT_TRUE(notes[5]->text().contains(QStringLiteral("[Space] GO")));
