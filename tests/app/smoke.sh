@@ -48,7 +48,7 @@ for i in $(seq 1 5000); do bad+=(--dmx "bad$i://x"); done
 QT_QPA_PLATFORM=offscreen "$program" --dmx loopback://1 "${bad[@]}" 2>"$work/many-bad.log" &
 pid=$!
 for _ in $(seq 1 300); do
-  grep -qF "kalvo-cf: loopback://1: 出力中" "$work/many-bad.log" && break
+  grep -qsF "kalvo-cf: loopback://1: 出力中" "$work/many-bad.log" && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
