@@ -241,12 +241,14 @@ void CKalvoCFView::ZoomStep(int nSteps)
 {
     // To the nSteps-th step past the zoom in effect (a fitted factor too),
     // among the steps the screen holds; none left that way changes nothing.
+    if (nSteps == 0)
+        return;
     const int nNow = static_cast<int>(std::lround(m_dZoom * 100));
     QList<int> arrWay;
     for (int nStep : ZoomSteps())
         if ((nSteps > 0 ? nStep > nNow : nStep < nNow) && ScreenHolds(nStep))
             arrWay.append(nStep);
-    if (arrWay.isEmpty() || nSteps == 0)
+    if (arrWay.isEmpty())
         return;
     if (nSteps < 0)
         std::reverse(arrWay.begin(), arrWay.end());
@@ -317,9 +319,9 @@ void CKalvoCFView::ApplyZoom(qreal dZoom)
 {
     if (dZoom <= 0)
         return;
-    if (dZoom != m_dZoom)
-        m_scaledBitmaps.Clear();  // the next paint scales them afresh
     const bool bChanged = dZoom != m_dZoom;
+    if (bChanged)
+        m_scaledBitmaps.Clear();  // the next paint scales them afresh
     m_dZoom = dZoom;
     UpdateScrollBars();
     PlaceNameBoxes();

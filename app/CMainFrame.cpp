@@ -86,6 +86,8 @@ void CMainFrame::CreateMenus()
 {
     QMenuBar* pBar = menuBar();
 
+    // An entry's text carries its access key; the key beside it in the menu
+    // is the action's own shortcut, which the menu shows in its column.
     m_pFileMenu = pBar->addMenu(tr("ファイル(&F)"));
     AddCommand(m_pFileMenu, tr("開く(&O)..."), ID_FILE_OPEN)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));

@@ -5,7 +5,8 @@
 // copies the refresh's status snapshot a few times a second; a tooltip, or a
 // click, gives the whole story of an entry. Each change of state is also
 // written to the log (stderr), for a desk started from a terminal or a
-// service, and for the record after a show.
+// service, and for the record after a show. While faders that are up light
+// nothing, a plain hint says why (CFirstLightHint).
 #include "output/CDmxDeviceStatus.h"
 #include "remote/CRemoteHub.h"
 
