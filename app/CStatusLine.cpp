@@ -35,11 +35,6 @@ CStatusLine::CStatusLine(QWidget* pParent)
     m_pBlackout->hide();
     addWidget(m_pBlackout);
     SetSummary(false, CDeviceStatusText::SummaryDetails({}));
-    // Remote inputs sit at the right end, apart from the devices.
-    m_pRemote = NewLabel();
-    m_pRemote->setStyleSheet(QLatin1String(kEntryStyle));
-    m_pRemote->hide();
-    addPermanentWidget(m_pRemote);
     // The hint takes the room left between the devices and the remote
     // inputs; a long one is cut there (whole in its tooltip) rather than
     // widening the window.
@@ -47,7 +42,12 @@ CStatusLine::CStatusLine(QWidget* pParent)
     m_pHint->setStyleSheet(QLatin1String(kHintStyle));
     m_pHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_pHint->hide();
-    insertPermanentWidget(0, m_pHint, 1);
+    addPermanentWidget(m_pHint, 1);
+    // Remote inputs sit at the right end, apart from the devices.
+    m_pRemote = NewLabel();
+    m_pRemote->setStyleSheet(QLatin1String(kEntryStyle));
+    m_pRemote->hide();
+    addPermanentWidget(m_pRemote);
 
     m_clock.start();
     connect(&m_timer, &QTimer::timeout, this, [this] { Update(m_clock.elapsed()); });

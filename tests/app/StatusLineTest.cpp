@@ -286,6 +286,12 @@ TEST_F(StatusLine, SaysWhyFadersUpLightNothing)
     CDeskControl* pControl = View()->GetControl();
     QLabel* pHint = Line()->GetHint();
     const QSize szFrame = Frame()->size();
+    // With OSC on, the remote inputs keep the right end; the hint sits before them.
+    Line()->SetRemoteSource([] {
+        CRemoteHub::Status status;
+        status.bOscOn = true;
+        return status;
+    });
     const QString strOne = QStringLiteral("段 %1 のフェーダーが上がっていますが、その段を受け持つレバーがありません。");
     const QString strSome = QStringLiteral("段 %1 のフェーダーが上がっていますが、それらの段を受け持つレバーがありません。");
     const struct {
@@ -315,6 +321,9 @@ TEST_F(StatusLine, SaysWhyFadersUpLightNothing)
         }
         QCoreApplication::processEvents();
         EXPECT_EQ(Frame()->size(), szFrame);
+        if (!k.hint.isEmpty()) {
+            EXPECT_LE(pHint->geometry().right(), Line()->GetRemote()->geometry().left());
+        }
     }
 }
 
