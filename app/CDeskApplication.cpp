@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include <cstdio>
+
 QString CDeskApplication::Describe(const CException& e)
 {
     if (dynamic_cast<const CInvalidArgException*>(&e))
@@ -32,9 +34,17 @@ bool CDeskApplication::Guard(const std::function<bool()>& fnDeliver)
         if (s_fnReport)
             s_fnReport(strMessage);
         else
-            QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Kalvo CF"), strMessage);
+            ReportFailure(QApplication::activeWindow(), strMessage);
         return false;
     }
+}
+
+void CDeskApplication::ReportFailure(QWidget* pParent, const QString& strMessage)
+{
+    const QString strLine = QString(strMessage).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    std::fprintf(stderr, "kalvo-cf: %s\n", strLine.toLocal8Bit().constData());
+    if (ScreenIsSeen())
+        QMessageBox::critical(pParent, QStringLiteral("Kalvo CF"), strMessage);
 }
 
 bool CDeskApplication::ScreenIsSeen()

@@ -26,4 +26,8 @@ public:
     // platforms, nor without a screen. A message box nobody can see must not
     // wait for an answer.
     static bool ScreenIsSeen();
+    // A failure the operator must hear of: on stderr (a desk started from a
+    // terminal or a service), and in a message box over pParent where a
+    // screen shows it.
+    static void ReportFailure(QWidget* pParent, const QString& strMessage);
 };

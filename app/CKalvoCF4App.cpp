@@ -53,16 +53,8 @@ CKalvoCF4App::CKalvoCF4App()
         default: return QDialogButtonBox::Cancel;
         }
     };
-    // A failure is written to stderr too (a desk started from a terminal or
-    // a service); the box is left out where no one could see or close it.
-    m_fnReport = [this](const QString& strMessage) {
-        const QString strLine = QString(strMessage).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        std::fprintf(stderr, "kalvo-cf: %s\n", strLine.toLocal8Bit().constData());
-        if (!CDeskApplication::ScreenIsSeen())
-            return;
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Kalvo CF"), strMessage, QMessageBox::Ok, m_pFrame);
-        box.exec();
-    };
+    // On stderr too; no box where no one could see or close it.
+    m_fnReport = [this](const QString& strMessage) { CDeskApplication::ReportFailure(m_pFrame, strMessage); };
     m_fnRunDialog = [](QDialog& dlg) { dlg.exec(); };
 }
 

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 using MainWindow = AppFixture;
@@ -490,4 +491,19 @@ TEST(DeskFailures, AreReportedAndTheProgramGoesOn)
     // Anything else is not a desk failure and is not swallowed.
     EXPECT_THROW(CDeskApplication::Guard([]() -> bool { throw std::logic_error("x"); }), std::logic_error);
     CDeskApplication::s_fnReport = nullptr;
+
+    // Off screen no message box waits for an answer no one can give: a box
+    // still open a moment later is closed and counted.
+    int nBoxes = 0;
+    QTimer::singleShot(500, [&nBoxes] {
+        if (QWidget* pBox = QApplication::activeModalWidget()) {
+            ++nBoxes;
+            pBox->close();
+        }
+    });
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+    EXPECT_FALSE(CDeskApplication::ScreenIsSeen());
+    EXPECT_FALSE(CDeskApplication::Guard([]() -> bool { AfxThrowArchiveException(CArchiveException::endOfFile); }));
+    QTest::qWait(600);
+    EXPECT_EQ(nBoxes, 0);
 }
