@@ -3,6 +3,9 @@
 #include "platform/CException.h"
 
 #include <QMessageBox>
+#include <QScreen>
+
+#include <cstdio>
 
 QString CDeskApplication::Describe(const CException& e)
 {
@@ -31,9 +34,24 @@ bool CDeskApplication::Guard(const std::function<bool()>& fnDeliver)
         if (s_fnReport)
             s_fnReport(strMessage);
         else
-            QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Kalvo CF"), strMessage);
+            ReportFailure(QApplication::activeWindow(), strMessage);
         return false;
     }
+}
+
+void CDeskApplication::ReportFailure(QWidget* pParent, const QString& strMessage)
+{
+    const QString strLine = QString(strMessage).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    std::fprintf(stderr, "kalvo-cf: %s\n", strLine.toLocal8Bit().constData());
+    if (ScreenIsSeen())
+        QMessageBox::critical(pParent, QStringLiteral("Kalvo CF"), strMessage);
+}
+
+bool CDeskApplication::ScreenIsSeen()
+{
+    const QString strPlatform = QGuiApplication::platformName();
+    return strPlatform != QLatin1String("offscreen") && strPlatform != QLatin1String("minimal") &&
+           QGuiApplication::primaryScreen() != nullptr;
 }
 
 bool CDeskApplication::notify(QObject* pReceiver, QEvent* pEvent)

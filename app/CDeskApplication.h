@@ -22,4 +22,12 @@ public:
     static QString Describe(const CException& e);
     // Shows the message; a message box unless replaced (tests).
     static inline std::function<void(const QString&)> s_fnReport;
+    // Whether windows can be seen at all: not on the off-screen or minimal
+    // platforms, nor without a screen. A message box nobody can see must not
+    // wait for an answer.
+    static bool ScreenIsSeen();
+    // A failure the operator must hear of: on stderr (a desk started from a
+    // terminal or a service), and in a message box over pParent where a
+    // screen shows it.
+    static void ReportFailure(QWidget* pParent, const QString& strMessage);
 };

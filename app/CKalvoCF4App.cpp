@@ -1,6 +1,7 @@
 #include "app/CKalvoCF4App.h"
 
 #include "app/CAboutDlg.h"
+#include "app/CDeskApplication.h"
 #include "app/CDmxSettingsDlg.h"
 #include "app/CKalvoCFView.h"
 #include "app/CMainFrame.h"
@@ -56,10 +57,8 @@ CKalvoCF4App::CKalvoCF4App()
         default: return QDialogButtonBox::Cancel;
         }
     };
-    m_fnReport = [this](const QString& strMessage) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Kalvo CF"), strMessage, QMessageBox::Ok, m_pFrame);
-        box.exec();
-    };
+    // On stderr too; no box where no one could see or close it.
+    m_fnReport = [this](const QString& strMessage) { CDeskApplication::ReportFailure(m_pFrame, strMessage); };
     m_fnRunDialog = [](QDialog& dlg) { dlg.exec(); };
 }
 

@@ -28,7 +28,9 @@
 #include <QMenu>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -226,45 +228,106 @@ void CKalvoCFView::SetZoomPercent(int nPercent)
         return;
     m_nZoomPercent = nPercent;
     QSettings(QStringLiteral("Kalvo Project"), QStringLiteral("Kalvo CF")).setValue(QStringLiteral("View/Zoom"), nPercent);
-    for (QAction* pAction : m_arrZoomActions)
-        pAction->setChecked(pAction->data().toInt() == nPercent);
     if (nPercent == kZoomFit) {
         ApplyZoom(FitFactor());
     } else {
         ApplyZoom(nPercent / 100.0);
         ResizeParentToFit();
     }
+    UpdateZoomActions();
 }
 
 void CKalvoCFView::ZoomStep(int nSteps)
 {
-    // From a fitted factor, the first step goes to the step just past it.
-    const QList<int>& steps = ZoomSteps();
+    // To the nSteps-th step past the zoom in effect (a fitted factor too),
+    // among the steps the screen holds; none left that way changes nothing.
+    if (nSteps == 0)
+        return;
     const int nNow = static_cast<int>(std::lround(m_dZoom * 100));
-    int i = 0;
-    if (nSteps > 0) {
-        while (i < steps.size() - 1 && steps[i] <= nNow)
-            ++i;
-        i = std::min<int>(steps.size() - 1, i + nSteps - 1);
-    } else {
-        i = steps.size() - 1;
-        while (i > 0 && steps[i] >= nNow)
-            --i;
-        i = std::max(0, i + nSteps + 1);
+    QList<int> arrWay;
+    for (int nStep : ZoomSteps())
+        if ((nSteps > 0 ? nStep > nNow : nStep < nNow) && ScreenHolds(nStep))
+            arrWay.append(nStep);
+    if (arrWay.isEmpty())
+        return;
+    if (nSteps < 0)
+        std::reverse(arrWay.begin(), arrWay.end());
+    SetZoomPercent(arrWay[std::min<qsizetype>(arrWay.size(), std::abs(nSteps)) - 1]);
+}
+
+QSize CKalvoCFView::RoomOnScreen() const
+{
+    const QWidget* pFrame = window();
+    const QScreen* pScreen = pFrame->screen();
+    if (pFrame == this || !pScreen)
+        return QSize();
+    const QSize szDecor = pFrame->frameGeometry().size() - pFrame->size();
+    return pScreen->availableGeometry().size() - szDecor;
+}
+
+bool CKalvoCFView::ScreenHolds(int nPercent) const
+{
+    const QSize szRoom = RoomOnScreen();
+    if (!szRoom.isValid())
+        return true;  // no frame around the view to place on a screen
+    // The frame grows or shrinks by what the view lacks or has too much.
+    const QSize szDesk = CViewScale(nPercent / 100.0).ToWindow(QSize(ViewWidth(), kDeskHeight));
+    const QSize szFrame = window()->size() + (szDesk - size());
+    return szFrame.width() <= szRoom.width() && szFrame.height() <= szRoom.height();
+}
+
+void CKalvoCFView::UpdateZoomActions()
+{
+    // The entries say the zoom in effect: the fitted factor beside "fit",
+    // and the steps this screen cannot hold greyed with the reason.
+    if (m_arrZoomActions.isEmpty())
+        return;  // no menu (yet)
+    for (QAction* pAction : m_arrZoomActions) {
+        const int nPercent = pAction->data().toInt();
+        const QString strBase = pAction->property("zoomText").toString();
+        QString strText = strBase;
+        bool bEnabled = true;
+        if (nPercent == kZoomFit) {
+            if (m_nZoomPercent == kZoomFit)
+                strText = tr("%1 (いまは %2%)").arg(strBase).arg(std::lround(m_dZoom * 100));
+        } else if (!ScreenHolds(nPercent)) {
+            strText = tr("%1 (画面に収まりません)").arg(strBase);
+            bEnabled = false;
+        }
+        if (pAction->text() != strText)
+            pAction->setText(strText);
+        pAction->setEnabled(bEnabled);
+        pAction->setChecked(nPercent == m_nZoomPercent);
     }
-    SetZoomPercent(steps[i]);
+    const int nNow = static_cast<int>(std::lround(m_dZoom * 100));
+    bool bIn = false, bOut = false;
+    for (int nStep : ZoomSteps()) {
+        if (ScreenHolds(nStep)) {
+            bIn = bIn || nStep > nNow;
+            bOut = bOut || nStep < nNow;
+        }
+    }
+    if (m_pZoomIn)
+        m_pZoomIn->setEnabled(bIn);
+    if (m_pZoomOut)
+        m_pZoomOut->setEnabled(bOut);
+    if (m_pZoomActual)
+        m_pZoomActual->setEnabled(ScreenHolds(100));
 }
 
 void CKalvoCFView::ApplyZoom(qreal dZoom)
 {
     if (dZoom <= 0)
         return;
-    if (dZoom != m_dZoom)
+    const bool bChanged = dZoom != m_dZoom;
+    if (bChanged)
         m_scaledBitmaps.Clear();  // the next paint scales them afresh
     m_dZoom = dZoom;
     UpdateScrollBars();
     PlaceNameBoxes();
     viewport()->update();
+    if (bChanged)
+        UpdateZoomActions();
 }
 
 void CKalvoCFView::PlaceNameBoxes()
@@ -284,6 +347,7 @@ void CKalvoCFView::FillViewMenu(QMenu* pMenu)
         QAction* pAction = pMenu->addAction(strText);
         pAction->setCheckable(true);
         pAction->setData(nPercent);
+        pAction->setProperty("zoomText", strText);
         pAction->setChecked(nPercent == m_nZoomPercent);
         pGroup->addAction(pAction);
         connect(pAction, &QAction::triggered, this, [this, nPercent] { SetZoomPercent(nPercent); });
@@ -303,7 +367,16 @@ void CKalvoCFView::FillViewMenu(QMenu* pMenu)
     connect(pOut, &QAction::triggered, this, [this] { ZoomStep(-1); });
     QAction* pReal = pMenu->addAction(tr("実寸(&R)"));
     pReal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-    connect(pReal, &QAction::triggered, this, [this] { SetZoomPercent(100); });
+    connect(pReal, &QAction::triggered, this, [this] {
+        if (ScreenHolds(100))
+            SetZoomPercent(100);
+    });
+    m_pZoomIn = pIn;
+    m_pZoomOut = pOut;
+    m_pZoomActual = pReal;
+    // The screen may have changed since (another monitor, another size).
+    connect(pMenu, &QMenu::aboutToShow, this, &CKalvoCFView::UpdateZoomActions);
+    UpdateZoomActions();
 }
 
 // ---- show attached ------------------------------------------------------------
@@ -341,13 +414,10 @@ void CKalvoCFView::ResizeParentToFit()
     // A screen that cannot show the desk at this size gets the desk fitted
     // into what it can show (for this run; the stored choice stays).
     if (const QScreen* pScreen = pFrame->screen()) {
-        const QSize szDecor = pFrame->frameGeometry().size() - pFrame->size();
-        const QSize szAvail = pScreen->availableGeometry().size() - szDecor;
+        const QSize szAvail = RoomOnScreen();
         if ((!bFit || !m_bFramePlaced) &&
             (szFrame.width() > szAvail.width() || szFrame.height() > szAvail.height())) {
             m_nZoomPercent = kZoomFit;
-            for (QAction* pAction : m_arrZoomActions)
-                pAction->setChecked(pAction->data().toInt() == kZoomFit);
             szFrame = szFrame.boundedTo(szAvail);
             // The desk keeps its proportions: the frame gives up the room
             // that the fitted desk would leave empty.
@@ -367,6 +437,7 @@ void CKalvoCFView::ResizeParentToFit()
         pFrame->layout()->activate();
     if (m_nZoomPercent == kZoomFit)
         ApplyZoom(FitFactor());
+    UpdateZoomActions();
 }
 
 void CKalvoCFView::OnInitialUpdate()

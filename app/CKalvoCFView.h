@@ -61,8 +61,13 @@ public:
     qreal GetZoom() const { return m_dZoom; }
     // The knob bitmaps kept scaled for the zoom painted (none at 100 % on a plain screen).
     const CScaledBitmaps& GetScaledBitmaps() const { return m_scaledBitmaps; }
-    void ZoomStep(int nSteps);             // to the next steps up (+) or down (-)
-    // The View menu's entries, made once for the frame's menu.
+    void ZoomStep(int nSteps);             // to the next steps up (+) or down (-) the screen holds
+    // Whether the frame's screen holds the desk at nPercent (always, for a
+    // view that is a window of its own).
+    bool ScreenHolds(int nPercent) const;
+    // The View menu's entries, made once for the frame's menu. They show the
+    // zoom in effect: the fitted factor, and the steps the screen cannot hold
+    // greyed.
     void FillViewMenu(QMenu* pMenu);
 
     virtual bool IsPatchViewOpen();
@@ -123,6 +128,10 @@ private:
     void PlaceNameBoxes();
     void UpdateScrollBars();
     void ResizeParentToFit();
+    // The frame's room on its screen (less the window decorations); invalid
+    // for a view that is a window of its own.
+    QSize RoomOnScreen() const;
+    void UpdateZoomActions();
     void RouteKeysOf(QWidget* pWidget);
     void LoadFadeTime();
 
@@ -141,6 +150,9 @@ private:
     // The name boxes' places and fonts at 100 %, to scale from.
     QHash<QWidget*, QPair<QRect, QFont>> m_mapNameBoxes;
     QList<QAction*> m_arrZoomActions;
+    QAction* m_pZoomIn = nullptr;
+    QAction* m_pZoomOut = nullptr;
+    QAction* m_pZoomActual = nullptr;
     // The knob and lamp bitmaps at the scale the desk was last painted.
     CScaledBitmaps m_scaledBitmaps;
 };

@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 
+#include "app/CFirstLightHint.h"
 #include "app/CKalvoCF4App.h"
 #include "app/CKalvoCFDocTemplate.h"
 #include "app/CKalvoCFView.h"
@@ -43,6 +44,11 @@ void CMainFrame::SetView(CKalvoCFView* pView)
                 pLine->SetBlackout(change.nValue != 0);
         });
         m_pStatusLine->SetBlackout(pControl->IsBlackout());
+        // Faders up that no lever plays: the line says why nothing lights.
+        QPointer<CKalvoCFView> pHintView = pView;
+        m_pStatusLine->SetHintSource([pHintView] {
+            return pHintView && pHintView->GetControl() ? CFirstLightHint::Text(*pHintView->GetControl()) : QString();
+        });
     }
     m_pViewMenu->clear();
     pView->FillViewMenu(m_pViewMenu);
@@ -80,11 +86,13 @@ void CMainFrame::CreateMenus()
 {
     QMenuBar* pBar = menuBar();
 
+    // An entry's text carries its access key; the key beside it in the menu
+    // is the action's own shortcut, which the menu shows in its column.
     m_pFileMenu = pBar->addMenu(tr("ファイル(&F)"));
-    AddCommand(m_pFileMenu, tr("開く...\tCtrl+O(&O)"), ID_FILE_OPEN)
+    AddCommand(m_pFileMenu, tr("開く(&O)..."), ID_FILE_OPEN)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     AddCommand(m_pFileMenu, tr("閉じる"), ID_FILE_CLOSE);
-    AddCommand(m_pFileMenu, tr("上書き保存\tCtrl+S(&S)"), ID_FILE_SAVE)
+    AddCommand(m_pFileMenu, tr("上書き保存(&S)"), ID_FILE_SAVE)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     AddCommand(m_pFileMenu, tr("名前を付けて保存(&A)..."), ID_FILE_SAVE_AS);
     m_pFileMenu->addSeparator();
@@ -94,14 +102,14 @@ void CMainFrame::CreateMenus()
     AddCommand(m_pFileMenu, tr("アプリケーションの終了(&X)"), ID_APP_EXIT);
 
     QMenu* pEdit = pBar->addMenu(tr("編集(&E)"));
-    AddCommand(pEdit, tr("元に戻す\tCtrl+Z(&U)"), ID_EDIT_UNDO)
+    AddCommand(pEdit, tr("元に戻す(&U)"), ID_EDIT_UNDO)
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
     pEdit->addSeparator();
-    AddCommand(pEdit, tr("切り取り\tCtrl+X(&T)"), ID_EDIT_CUT)
+    AddCommand(pEdit, tr("切り取り(&T)"), ID_EDIT_CUT)
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
-    AddCommand(pEdit, tr("コピー\tCtrl+C(&C)"), ID_EDIT_COPY)
+    AddCommand(pEdit, tr("コピー(&C)"), ID_EDIT_COPY)
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
-    AddCommand(pEdit, tr("貼り付け\tCtrl+V(&P)"), ID_EDIT_PASTE)
+    AddCommand(pEdit, tr("貼り付け(&P)"), ID_EDIT_PASTE)
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
 
     m_pViewMenu = pBar->addMenu(tr("表示(&V)"));

@@ -16,12 +16,13 @@ CQuickHelpDlg::CQuickHelpDlg(QWidget* pParent)
     const CDialogUnits du(font);
 
     setWindowTitle(tr("クイックヘルプ"));
-    // Below the first four notes, the desk's keys; the close button moves down.
-    setFixedSize(du.ToPixels(226, 282));
+    // First light on top, then the desk's less obvious controls; below them
+    // the desk's keys and the close button.
+    setFixedSize(du.ToPixels(226, 326));
 
     m_pClose = new QPushButton(tr("閉じる"), this);
     m_pClose->setObjectName(QStringLiteral("1"));
-    m_pClose->setGeometry(du.ToPixels(161, 257, 50, 14));
+    m_pClose->setGeometry(du.ToPixels(161, 303, 50, 14));
     m_pClose->setDefault(true);
     connect(m_pClose, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -31,12 +32,14 @@ CQuickHelpDlg::CQuickHelpDlg(QWidget* pParent)
     };
     // In tab order; the save note sits below the level-display note on screen.
     const Note notes[] = {
-        {23, 18, 176, 33,
+        {23, 10, 176, 36,
+         QT_TRANSLATE_NOOP("CQuickHelpDlg", "[はじめての明かり（3 ステップ）]\n1. ある段（1・2・3）のフェーダーを上げる\n2. レバー A の段ボタンでその段を選ぶ\n3. レバー A を上げる（レバー B なら下げる）")},
+        {23, 50, 176, 33,
          QT_TRANSLATE_NOOP("CQuickHelpDlg", "[チャンネルフェーダー]\nレベル調整中にマウスカーソルを同段の他チャンネルのフェーダーに重ねることで複数チャンネルを同時に調整できる")},
-        {23, 59, 176, 24, QT_TRANSLATE_NOOP("CQuickHelpDlg", "[クロスフェーダー]\nダブルクリックまたは[F1]キーで連動／非連動切換")},
-        {23, 130, 176, 43, QT_TRANSLATE_NOOP("CQuickHelpDlg", "[保存・読み込み]\n・パッチ\n・チャンネル名称\n・各段のフェーダー位置\nが保存・読み込みされる")},
-        {23, 87, 176, 36,
-         QT_TRANSLATE_NOOP("CQuickHelpDlg", "[レベル表示]\n各段左右にある数字ランプ（［１］or［２］or［３］＝状態によって赤・緑に変化する所）をクリックするとその段のフェーダーの値が数字で表示される")},
+        {23, 87, 176, 24, QT_TRANSLATE_NOOP("CQuickHelpDlg", "[クロスフェーダー]\nダブルクリックまたは[F1]キーで連動／非連動切換")},
+        {23, 177, 176, 43, QT_TRANSLATE_NOOP("CQuickHelpDlg", "[保存・読み込み]\n・パッチ\n・チャンネル名称\n・各段のフェーダー位置\nが保存・読み込みされる")},
+        {23, 115, 176, 58,
+         QT_TRANSLATE_NOOP("CQuickHelpDlg", "[レベル表示]\n上の表示は各チャンネルのレベル（%）：「--」は 0、「FF」は全開（100%）。\n各段左右にある数字ランプ（［１］or［２］or［３］＝状態によって色が変わる所）を押している間、その段のフェーダーの値が数字で表示される")},
     };
     for (const Note& note : notes) {
         auto* pLabel = new QLabel(tr(note.text), this);
@@ -50,7 +53,7 @@ CQuickHelpDlg::CQuickHelpDlg(QWidget* pParent)
     pKeys->setTextFormat(Qt::PlainText);
     pKeys->setWordWrap(true);
     pKeys->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    pKeys->setGeometry(du.ToPixels(23, 178, 176, 74));
+    pKeys->setGeometry(du.ToPixels(23, 224, 176, 74));
     m_arrNotes.append(pKeys);
     m_pClose->setFocus();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The quick-help box: the desk's less obvious controls in four notes, and a
-// close button. Closes with its button, Enter or Esc.
+// The quick-help box: first light in three steps, the desk's less obvious
+// controls, its keys, and a close button. Closes with its button, Enter or Esc.
 #include "platform/CObject.h"
 
 #include <QDialog>
@@ -16,7 +16,7 @@ public:
     explicit CQuickHelpDlg(QWidget* pParent = nullptr);
 
     QPushButton* GetCloseButton() const { return m_pClose; }
-    // The four notes in tab order.
+    // The notes in tab order (the keys last).
     QList<QLabel*> GetNotes() const { return m_arrNotes; }
 
 private:

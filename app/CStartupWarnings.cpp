@@ -5,6 +5,15 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
+QStringList CStartupWarnings::FirstAndCount(const QStringList& arrProblems, int nShown)
+{
+    QStringList arrLines = arrProblems.mid(0, nShown);
+    const qsizetype nRest = arrProblems.size() - arrLines.size();
+    if (nRest > 0)
+        arrLines << tr("ほかに %L1 件、使えない指定があります。").arg(nRest);
+    return arrLines;
+}
+
 QString CStartupWarnings::Text(const QStringList& arrProblems)
 {
     if (arrProblems.isEmpty())
@@ -17,8 +26,13 @@ QString CStartupWarnings::Text(const QStringList& arrProblems)
     for (auto it = reForm.globalMatch(CDrMXConfig::HelpText()); it.hasNext();)
         arrForms << QStringLiteral("  ") + it.next().captured(1);
     return tr("次のDMX出力機器は使えません。ほかの機器で続けます。") + QStringLiteral("\n\n") +
-           arrProblems.join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
+           FirstAndCount(arrProblems, kListed).join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
            tr("使える形式 (くわしくは kalvo-cf --help):") + QLatin1Char('\n') + arrForms.join(QLatin1Char('\n'));
+}
+
+QStringList CStartupWarnings::LogLines(const QStringList& arrProblems)
+{
+    return FirstAndCount(arrProblems, kLogged);
 }
 
 QMessageBox* CStartupWarnings::Show(QWidget* pParent, const QStringList& arrProblems)
@@ -29,7 +43,7 @@ QMessageBox* CStartupWarnings::Show(QWidget* pParent, const QStringList& arrProb
     auto* pBox = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kalvo CF"), strText, QMessageBox::Ok, pParent);
     pBox->setTextFormat(Qt::PlainText);  // a bad string is shown as typed, never as markup
     pBox->setAttribute(Qt::WA_DeleteOnClose);
-    pBox->setWindowModality(Qt::NonModal);
+    pBox->setWindowModality(Qt::ApplicationModal);
     pBox->show();
     return pBox;
 }

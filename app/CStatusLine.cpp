@@ -15,6 +15,7 @@ const char* const kLiveStyle = "QLabel { color: white; background: #1d7a2a; padd
 const char* const kDeadStyle = "QLabel { color: white; background: #c0161b; padding: 0 8px; font-weight: bold; }";
 const char* const kEntryStyle = "QLabel { border-left: 1px solid #9a9a9a; padding: 0 6px; }";
 const char* const kNoticeStyle = "QLabel { color: black; background: #8fc8ff; padding: 0 8px; }";
+const char* const kHintStyle = "QLabel { color: #1f4e8c; border-left: 1px solid #9a9a9a; padding: 0 6px; }";
 const char* const kBlackoutStyle = "QLabel { color: black; background: #f0b400; padding: 0 8px; font-weight: bold; }";
 }  // namespace
 
@@ -39,6 +40,14 @@ CStatusLine::CStatusLine(QWidget* pParent)
     m_pNotice->hide();
     addWidget(m_pNotice);
     SetSummary(false, CDeviceStatusText::SummaryDetails({}));
+    // The hint takes the room left between the devices and the remote
+    // inputs; a long one is cut there (whole in its tooltip) rather than
+    // widening the window.
+    m_pHint = NewLabel();
+    m_pHint->setStyleSheet(QLatin1String(kHintStyle));
+    m_pHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_pHint->hide();
+    addPermanentWidget(m_pHint, 1);
     // Remote inputs sit at the right end, apart from the devices.
     m_pRemote = NewLabel();
     m_pRemote->setStyleSheet(QLatin1String(kEntryStyle));
@@ -110,6 +119,7 @@ void CStatusLine::Update(qint64 nNowMs)
         m_fnLog(tr("DMX出力: %1").arg(strSummary));
     m_strLoggedSummary = strSummary;
     UpdateRemote();
+    UpdateHint();
 
     while (m_arrEntries.size() > arrStatus.size())
         delete m_arrEntries.takeLast();
@@ -165,6 +175,17 @@ void CStatusLine::UpdateRemote()
         m_pRemote->setToolTip(strTip);
     if (m_pRemote->isVisibleTo(this) != bShown)
         m_pRemote->setVisible(bShown);
+}
+
+void CStatusLine::UpdateHint()
+{
+    const QString strHint = m_fnHint ? m_fnHint() : QString();
+    if (m_pHint->text() != strHint) {
+        m_pHint->setText(strHint);
+        m_pHint->setToolTip(strHint);
+    }
+    if (m_pHint->isVisibleTo(this) == strHint.isEmpty())
+        m_pHint->setVisible(!strHint.isEmpty());
 }
 
 bool CStatusLine::eventFilter(QObject* pWatched, QEvent* pEvent)

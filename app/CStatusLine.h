@@ -5,7 +5,8 @@
 // copies the refresh's status snapshot a few times a second; a tooltip, or a
 // click, gives the whole story of an entry. Each change of state is also
 // written to the log (stderr), for a desk started from a terminal or a
-// service, and for the record after a show.
+// service, and for the record after a show. While faders that are up light
+// nothing, a plain hint says why (CFirstLightHint).
 #include "output/CDmxDeviceStatus.h"
 #include "remote/CRemoteHub.h"
 
@@ -38,6 +39,9 @@ public:
     // Where changes of state are written (stderr, unless a test says otherwise).
     void SetLog(std::function<void(const QString&)> fnLog) { m_fnLog = std::move(fnLog); }
     void SetRemoteSource(RemoteSource fnSource) { m_fnRemote = std::move(fnSource); }
+    // A plain hint about the desk (why nothing lights), or empty for none.
+    using HintSource = std::function<QString()>;
+    void SetHintSource(HintSource fnSource) { m_fnHint = std::move(fnSource); }
     void SetBlackout(bool bOn);
     // A notice the operator must see (the stage recovered after a crash, the
     // stage journal failing); empty text takes it away.
@@ -52,6 +56,8 @@ public:
     QLabel* GetBlackout() const { return m_pBlackout; }
     // OSC and MIDI: hidden while neither is in use.
     QLabel* GetRemote() const { return m_pRemote; }
+    // The hint: hidden while there is none.
+    QLabel* GetHint() const { return m_pHint; }
     const QList<QLabel*>& GetEntries() const { return m_arrEntries; }
 
 protected:
@@ -71,9 +77,11 @@ private:
     double RateOf(int i, const CDmxDeviceStatus& status, qint64 nNowMs);
 
     void UpdateRemote();
+    void UpdateHint();
 
     SnapshotSource m_fnSource;
     RemoteSource m_fnRemote;
+    HintSource m_fnHint;
     std::function<void(const QString&)> m_fnLog;
     QStringList m_arrLogged;  // per entry, the state last written to the log
     QString m_strLoggedSummary;
@@ -81,6 +89,7 @@ private:
     QLabel* m_pBlackout;
     QLabel* m_pNotice;
     QLabel* m_pRemote;
+    QLabel* m_pHint;
     QList<QLabel*> m_arrEntries;
     QVector<Rate> m_arrRates;
     bool m_bLive = false;

@@ -74,7 +74,7 @@ int main(int argc, char** argv)
 
     QStringList arrErrors = arrLanguageErrors + line.m_arrErrors;
     arrErrors += CDrMXConfig::Apply(line.m_arrDevices);
-    for (const QString& strError : arrErrors)
+    for (const QString& strError : CStartupWarnings::LogLines(arrErrors))
         std::fprintf(stderr, "kalvo-cf: %s\n", strError.toLocal8Bit().constData());
 
     // The stage journal: one running desk keeps it; what it says at start
@@ -90,7 +90,9 @@ int main(int argc, char** argv)
     theApp.SetRemoteOptions(line.m_remote);
     if (!theApp.InitInstance(line.m_arrFiles))
         return 1;
-    // Started from the desktop, stderr is seen by no one: say it on screen too.
-    CStartupWarnings::Show(theApp.GetMainFrame(), arrErrors);
+    // Started from the desktop, stderr is seen by no one: say it on screen too
+    // (where there is a screen to see it on).
+    if (CDeskApplication::ScreenIsSeen())
+        CStartupWarnings::Show(theApp.GetMainFrame(), arrErrors);
     return CDeskApplication::exec();
 }

@@ -345,28 +345,29 @@ QStringList CDrMXConfig::TakeDeviceArguments(QStringList& arguments, QStringList
     QStringList devices;
     const QString option = QStringLiteral("--dmx");
     const QString prefix = QStringLiteral("--dmx=");
-    for (int i = 1; i < arguments.size();) {
+    // The arguments that stay are gathered in one pass: taking each option
+    // out where it stands would move the rest of the list once per option.
+    QStringList kept;
+    qsizetype i = 0;
+    if (!arguments.isEmpty())
+        kept << arguments[i++];
+    for (; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (a == QLatin1String("--"))
             break;  // what follows is not an option
         if (a == option) {
-            if (i + 1 < arguments.size()) {
-                devices << arguments[i + 1];
-                arguments.remove(i, 2);
-            } else {
-                if (errors)
-                    *errors << QCoreApplication::translate("CDrMXConfig", "--dmx の後にDMX機器の指定がありません");
-                arguments.removeAt(i);
-            }
-            continue;
-        }
-        if (a.startsWith(prefix)) {
+            if (i + 1 < arguments.size())
+                devices << arguments[++i];
+            else if (errors)
+                *errors << QCoreApplication::translate("CDrMXConfig", "--dmx の後にDMX機器の指定がありません");
+        } else if (a.startsWith(prefix)) {
             devices << a.mid(prefix.size());
-            arguments.removeAt(i);
-            continue;
+        } else {
+            kept << a;
         }
-        ++i;
     }
+    kept += arguments.mid(i);
+    arguments = kept;
     if (devices.isEmpty())
         devices = StoredDevices();
     if (devices.isEmpty())

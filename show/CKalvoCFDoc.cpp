@@ -191,8 +191,8 @@ bool CKalvoCFDoc::OnOpenDocument(const QString& strPath, QString& strError)
     switch (openShowFile(strPath, file, strReason)) {
     case EOpen::ok: break;
     case EOpen::notAFile:
-        strError = tr("%1 を読み込めません。\n%2")
-                       .arg(strPath, describe(CArchiveException(CArchiveException::endOfFile)));
+        strError = tr("%1 を開けません。\n%2")
+                       .arg(strPath, tr("通常のファイルではありません (フォルダー、名前付きパイプ、デバイスなど)。"));
         return false;
     case EOpen::failed:
         strError = tr("%1 を開けません。\n%2").arg(strPath, strReason);

@@ -321,6 +321,17 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
     </message>
 </context>
 <context>
+    <name>CFirstLightHint</name>
+    <message>
+        <source>段 %1 のフェーダーが上がっていますが、その段を受け持つレバーがありません。レバー A か B の段ボタンで %1 を選び、そのレバーを上げると明かりが出ます。</source>
+        <translation>Faders are up in row %1, but no lever plays that row: press %1 on lever A or B and raise that lever to light it.</translation>
+    </message>
+    <message>
+        <source>段 %1 のフェーダーが上がっていますが、それらの段を受け持つレバーがありません。レバー A か B の段ボタンで段を選び、そのレバーを上げると明かりが出ます。</source>
+        <translation>Faders are up in rows %1, but no lever plays them: choose a row with lever A&apos;s or B&apos;s row buttons and raise that lever to light it.</translation>
+    </message>
+</context>
+<context>
     <name>CJournalFile</name>
     <message>
         <source>このプログラムの記録ではありません。</source>
@@ -430,6 +441,10 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
         <source>ディスクに空きがありません。</source>
         <translation>The disk is full.</translation>
     </message>
+    <message>
+        <source>通常のファイルではありません (フォルダー、名前付きパイプ、デバイスなど)。</source>
+        <translation>It is not a regular file (a folder, a FIFO, a device, ...).</translation>
+    </message>
 </context>
 <context>
     <name>CKalvoCFDocTemplate</name>
@@ -484,6 +499,14 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
         <source>フェード時間（秒、0.0～99.9）:</source>
         <translation>Fade time (seconds, 0.0 to 99.9):</translation>
     </message>
+    <message>
+        <source>%1 (いまは %2%)</source>
+        <translation>%1 (now %2%)</translation>
+    </message>
+    <message>
+        <source>%1 (画面に収まりません)</source>
+        <translation>%1 (does not fit the screen)</translation>
+    </message>
 </context>
 <context>
     <name>CKeepRunning</name>
@@ -534,16 +557,16 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
         <translation>&amp;File</translation>
     </message>
     <message>
-        <source>開く...	Ctrl+O(&amp;O)</source>
-        <translation>&amp;Open...	Ctrl+O</translation>
+        <source>開く(&amp;O)...</source>
+        <translation>&amp;Open...</translation>
     </message>
     <message>
         <source>閉じる</source>
         <translation>Close</translation>
     </message>
     <message>
-        <source>上書き保存	Ctrl+S(&amp;S)</source>
-        <translation>&amp;Save	Ctrl+S</translation>
+        <source>上書き保存(&amp;S)</source>
+        <translation>&amp;Save</translation>
     </message>
     <message>
         <source>名前を付けて保存(&amp;A)...</source>
@@ -562,20 +585,20 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
         <translation>&amp;Edit</translation>
     </message>
     <message>
-        <source>元に戻す	Ctrl+Z(&amp;U)</source>
-        <translation>&amp;Undo	Ctrl+Z</translation>
+        <source>元に戻す(&amp;U)</source>
+        <translation>&amp;Undo</translation>
     </message>
     <message>
-        <source>切り取り	Ctrl+X(&amp;T)</source>
-        <translation>Cu&amp;t	Ctrl+X</translation>
+        <source>切り取り(&amp;T)</source>
+        <translation>Cu&amp;t</translation>
     </message>
     <message>
-        <source>コピー	Ctrl+C(&amp;C)</source>
-        <translation>&amp;Copy	Ctrl+C</translation>
+        <source>コピー(&amp;C)</source>
+        <translation>&amp;Copy</translation>
     </message>
     <message>
-        <source>貼り付け	Ctrl+V(&amp;P)</source>
-        <translation>&amp;Paste	Ctrl+V</translation>
+        <source>貼り付け(&amp;P)</source>
+        <translation>&amp;Paste</translation>
     </message>
     <message>
         <source>表示(&amp;V)</source>
@@ -848,14 +871,26 @@ Saved and opened with a show:
 - the fader positions of each row</translation>
     </message>
     <message>
-        <source>[レベル表示]
-各段左右にある数字ランプ（［１］or［２］or［３］＝状態によって赤・緑に変化する所）をクリックするとその段のフェーダーの値が数字で表示される</source>
-        <translation>[Level display]
-Click a row&apos;s number lamp ([1], [2] or [3] at either end of the row, red or green by state) to see the row&apos;s fader levels as numbers</translation>
-    </message>
-    <message>
         <source>[キー（デスク操作中）]</source>
         <translation>[Keys (desk focused)]</translation>
+    </message>
+    <message>
+        <source>[はじめての明かり（3 ステップ）]
+1. ある段（1・2・3）のフェーダーを上げる
+2. レバー A の段ボタンでその段を選ぶ
+3. レバー A を上げる（レバー B なら下げる）</source>
+        <translation>[First light in three steps]
+1. Raise some faders of a row (1, 2 or 3)
+2. Press that row&apos;s button on lever A
+3. Raise lever A (lever B: pull it down)</translation>
+    </message>
+    <message>
+        <source>[レベル表示]
+上の表示は各チャンネルのレベル（%）：「--」は 0、「FF」は全開（100%）。
+各段左右にある数字ランプ（［１］or［２］or［３］＝状態によって色が変わる所）を押している間、その段のフェーダーの値が数字で表示される</source>
+        <translation>[Level display]
+The displays along the top show each channel&apos;s level in percent: &quot;--&quot; is 0, &quot;FF&quot; is full (100 %).
+Press and hold a row&apos;s number lamp ([1], [2] or [3] at either end of the row, coloured by state) to see that row&apos;s fader levels as numbers</translation>
     </message>
 </context>
 <context>
@@ -952,6 +987,10 @@ Click a row&apos;s number lamp ([1], [2] or [3] at either end of the row, red or
     <message>
         <source>使える形式 (くわしくは kalvo-cf --help):</source>
         <translation>The forms that can be used (see kalvo-cf --help):</translation>
+    </message>
+    <message>
+        <source>ほかに %L1 件、使えない指定があります。</source>
+        <translation>... and %L1 more that cannot be used.</translation>
     </message>
 </context>
 <context>

@@ -2,8 +2,10 @@
 // menu's stored choice, and the program's and Qt's texts after installing.
 #include "AppFixture.h"
 #include "app/CLanguage.h"
+#include "app/CQuickHelpDlg.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -90,10 +92,12 @@ TEST_F(LanguageApp, EnglishAndJapaneseReachTheProgramsAndQtsTexts)
         QStringList menus;
         const char* caption;
         const char* cancel;  // Qt's own standard button
+        QStringList edit;    // the Edit menu's entries: access key in the text, the key shown by the menu
     } cases[] = {
-        {"en", {"&File", "&Edit", "&View", "&Tools", "&Help"}, "Kalvo CF Three-Scene Preset for DoctorMX - Untitled", "Cancel"},
+        {"en", {"&File", "&Edit", "&View", "&Tools", "&Help"}, "Kalvo CF Three-Scene Preset for DoctorMX - Untitled", "Cancel",
+         {"&Undo", "Cu&t", "&Copy", "&Paste"}},
         {"ja", {"ファイル(&F)", "編集(&E)", "表示(&V)", "ツール(&T)", "ヘルプ(&H)"}, "Kalvo CF 3段プリセット for DoctorMX - 無題",
-         "キャンセル"},
+         "キャンセル", {"元に戻す(&U)", "切り取り(&T)", "コピー(&C)", "貼り付け(&P)"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.code);
@@ -103,6 +107,20 @@ TEST_F(LanguageApp, EnglishAndJapaneseReachTheProgramsAndQtsTexts)
         CMainFrame* pFrame = m_pApp->GetMainFrame();
         EXPECT_EQ(menuTitles(pFrame), k.menus);
         EXPECT_EQ(pFrame->windowTitle(), QString::fromUtf8(k.caption));
+        QStringList arrEdit;
+        for (QAction* pAction : pFrame->menuBar()->actions()[1]->menu()->actions())
+            if (!pAction->isSeparator())
+                arrEdit << pAction->text();
+        EXPECT_EQ(arrEdit, k.edit);
+        // No entry of any menu writes a key into its text: the menu shows the
+        // action's own key in its column, after the text and its access key.
+        for (QAction* pMenu : pFrame->menuBar()->actions())
+            for (QAction* pAction : pMenu->menu()->actions())
+                EXPECT_FALSE(pAction->text().contains(QLatin1Char('\t'))) << pAction->text().toStdString();
+        // The quick help's notes hold their text whole in either language.
+        CQuickHelpDlg help;
+        for (QLabel* pNote : help.GetNotes())
+            EXPECT_GE(pNote->height(), pNote->heightForWidth(pNote->width())) << pNote->text().toStdString();
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Kalvo CF"), QString(), QMessageBox::Cancel);
         EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8(k.cancel));
         m_pApp.reset();

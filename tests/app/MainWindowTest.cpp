@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 using MainWindow = AppFixture;
@@ -51,9 +52,9 @@ TEST_F(MainWindow, MenusCarryTheirTextsIdsAndKeys)
     menus.removeAt(2);
     EXPECT_EQ(menus[0]->title(), QStringLiteral("ファイル(&F)"));
     EXPECT_EQ(menuTexts(menus[0]), (QStringList{
-                                       QStringLiteral("開く...\tCtrl+O(&O)=57601"),
+                                       QStringLiteral("開く(&O)...=57601"),
                                        QStringLiteral("閉じる=57602"),
-                                       QStringLiteral("上書き保存\tCtrl+S(&S)=57603"),
+                                       QStringLiteral("上書き保存(&S)=57603"),
                                        QStringLiteral("名前を付けて保存(&A)...=57604"),
                                        QStringLiteral("-"),
                                        QStringLiteral("最近使ったファイル="),
@@ -62,11 +63,11 @@ TEST_F(MainWindow, MenusCarryTheirTextsIdsAndKeys)
                                    }));
     EXPECT_EQ(menus[1]->title(), QStringLiteral("編集(&E)"));
     EXPECT_EQ(menuTexts(menus[1]), (QStringList{
-                                       QStringLiteral("元に戻す\tCtrl+Z(&U)=57643"),
+                                       QStringLiteral("元に戻す(&U)=57643"),
                                        QStringLiteral("-"),
-                                       QStringLiteral("切り取り\tCtrl+X(&T)=57635"),
-                                       QStringLiteral("コピー\tCtrl+C(&C)=57634"),
-                                       QStringLiteral("貼り付け\tCtrl+V(&P)=57637"),
+                                       QStringLiteral("切り取り(&T)=57635"),
+                                       QStringLiteral("コピー(&C)=57634"),
+                                       QStringLiteral("貼り付け(&P)=57637"),
                                    }));
     EXPECT_EQ(menus[2]->title(), QStringLiteral("ツール(&T)"));
     EXPECT_EQ(menuTexts(menus[2]), (QStringList{
@@ -130,6 +131,20 @@ TEST_F(MainWindow, KeysReachTheirCommands)
     QTest::keyClick(Frame(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(m_arrQuestions.size(), 1);
     EXPECT_FALSE(Doc()->IsModified());
+
+    // The keys the menus show beside their entries, and the entries' access keys.
+    int nAsked = 0;
+    m_pApp->m_fnGetOpenFileName = [&nAsked] {
+        ++nAsked;
+        return QString();
+    };
+    QTest::keyClick(Frame(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(nAsked, 1);
+    QMenu* pFile = Frame()->menuBar()->actions()[0]->menu();
+    pFile->popup(Frame()->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pFile));
+    QTest::keyClick(pFile, Qt::Key_O);
+    EXPECT_EQ(nAsked, 2);
 }
 
 TEST_F(MainWindow, ViewFitsTheFrameToTheDeskAndRunsOneRefreshTimer)
@@ -174,6 +189,69 @@ TEST_F(MainWindow, AStoredFitOpensAtTheDesksSizeAndKeepsTheFramesSizeAfterwards)
     QCoreApplication::processEvents();
     EXPECT_EQ(Frame()->size(), szFrame);
     EXPECT_FALSE(View()->horizontalScrollBar()->isVisible());
+}
+
+// The test screen (1920 x 1080) holds the desk at 100 % and 125 %, not at
+// 150 % or 200 %: those are greyed, and chosen anyway they fit the desk into
+// the screen with the menu saying so and the factor it draws at.
+TEST_F(MainWindow, TheViewMenuShowsTheZoomInEffect)
+{
+    ASSERT_TRUE(Start());
+    QCoreApplication::processEvents();
+    QMenu* pMenu = Frame()->menuBar()->actions()[2]->menu();
+    emit pMenu->aboutToShow();
+    const QList<QAction*> arrActions = pMenu->actions();
+    ASSERT_GE(arrActions.size(), 9);
+    const auto entry = [&](int nPercent) {
+        for (QAction* pAction : arrActions)
+            if (pAction->isCheckable() && pAction->data().toInt() == nPercent)
+                return pAction;
+        return static_cast<QAction*>(nullptr);
+    };
+    QAction* pFit = entry(CKalvoCFView::kZoomFit);
+    QAction* pIn = arrActions[6];
+    ASSERT_NE(pFit, nullptr);
+    ASSERT_EQ(pIn->text(), QStringLiteral("拡大(&I)"));
+    const struct {
+        int nPercent;
+        bool bHeld;
+        const char* text;
+    } steps[] = {{100, true, "100%(&1)"},
+                 {125, true, "125%(&2)"},
+                 {150, false, "150%(&3) (画面に収まりません)"},
+                 {200, false, "200%(&4) (画面に収まりません)"}};
+    for (const auto& k : steps) {
+        EXPECT_EQ(View()->ScreenHolds(k.nPercent), k.bHeld) << k.nPercent;
+        EXPECT_EQ(entry(k.nPercent)->isEnabled(), k.bHeld) << k.nPercent;
+        EXPECT_EQ(entry(k.nPercent)->text(), QString::fromUtf8(k.text));
+    }
+    EXPECT_TRUE(entry(100)->isChecked());
+    EXPECT_EQ(pFit->text(), QStringLiteral("ウィンドウに合わせる(&W)"));
+
+    // Zooming in stops at the largest step the screen holds.
+    QTest::keyClick(Frame(), Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(View()->GetZoomPercent(), 125);
+    EXPECT_TRUE(entry(125)->isChecked());
+    EXPECT_FALSE(pIn->isEnabled());
+    View()->ZoomStep(1);
+    EXPECT_EQ(View()->GetZoomPercent(), 125);
+    EXPECT_EQ(View()->GetZoom(), 1.25);
+
+    // 200 % asked for all the same (a stored choice, a key): the desk is
+    // fitted to the screen, and the menu shows the fit with its factor.
+    View()->SetZoomPercent(200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(View()->GetZoomPercent(), CKalvoCFView::kZoomFit);
+    const long nDrawn = std::lround(View()->GetZoom() * 100);
+    EXPECT_GT(nDrawn, 125);
+    EXPECT_LT(nDrawn, 150);
+    EXPECT_TRUE(pFit->isChecked());
+    EXPECT_FALSE(entry(200)->isChecked());
+    EXPECT_EQ(pFit->text(), QStringLiteral("ウィンドウに合わせる(&W) (いまは %1%)").arg(nDrawn));
+    // Zooming out from the fitted factor goes to the step below it.
+    View()->ZoomStep(-1);
+    EXPECT_EQ(View()->GetZoomPercent(), 125);
+    EXPECT_EQ(pFit->text(), QStringLiteral("ウィンドウに合わせる(&W)"));
 }
 
 TEST_F(MainWindow, PaintsTheWholeDeskFromOneOffScreenImage)
@@ -339,16 +417,27 @@ TEST(Dialogs, LayoutsFollowTheirDialogUnits)
     CQuickHelpDlg help;
     const CDialogUnits du2(help.font());
     EXPECT_EQ(help.font().pointSize(), 8);
-    EXPECT_EQ(help.size(), du2.ToPixels(226, 282));
+    EXPECT_EQ(help.size(), du2.ToPixels(226, 326));
     EXPECT_EQ(help.GetCloseButton()->text(), QStringLiteral("閉じる"));
+    EXPECT_EQ(help.GetCloseButton()->geometry(), du2.ToPixels(161, 303, 50, 14));
     const QList<QLabel*> notes = help.GetNotes();
-    ASSERT_EQ(notes.size(), 5);
-    EXPECT_TRUE(notes[0]->text().startsWith(QStringLiteral("[チャンネルフェーダー]\n")));
-    EXPECT_EQ(notes[1]->text(), QStringLiteral("[クロスフェーダー]\nダブルクリックまたは[F1]キーで連動／非連動切換"));
-    EXPECT_TRUE(notes[2]->text().startsWith(QStringLiteral("[保存・読み込み]\n")));
-    EXPECT_EQ(notes[3]->geometry(), du2.ToPixels(23, 87, 176, 36));
-    EXPECT_TRUE(notes[4]->text().contains(QStringLiteral("[Space] GO")));
-    EXPECT_TRUE(notes[4]->text().contains(QStringLiteral("[B] 暗転")));
+    ASSERT_EQ(notes.size(), 6);
+    // First light in three steps, on top.
+    EXPECT_EQ(notes[0]->text(), QStringLiteral("[はじめての明かり（3 ステップ）]\n1. ある段（1・2・3）のフェーダーを上げる\n"
+                                               "2. レバー A の段ボタンでその段を選ぶ\n3. レバー A を上げる（レバー B なら下げる）"));
+    EXPECT_EQ(notes[0]->geometry(), du2.ToPixels(23, 10, 176, 36));
+    EXPECT_TRUE(notes[1]->text().startsWith(QStringLiteral("[チャンネルフェーダー]\n")));
+    EXPECT_EQ(notes[2]->text(), QStringLiteral("[クロスフェーダー]\nダブルクリックまたは[F1]キーで連動／非連動切換"));
+    EXPECT_TRUE(notes[3]->text().startsWith(QStringLiteral("[保存・読み込み]\n")));
+    // The level displays' "--" and "FF", and the lamps pressed and held.
+    EXPECT_EQ(notes[4]->geometry(), du2.ToPixels(23, 115, 176, 58));
+    EXPECT_TRUE(notes[4]->text().contains(QStringLiteral("「--」は 0、「FF」は全開（100%）")));
+    EXPECT_TRUE(notes[4]->text().contains(QStringLiteral("を押している間")));
+    EXPECT_TRUE(notes[5]->text().contains(QStringLiteral("[Space] GO")));
+    EXPECT_TRUE(notes[5]->text().contains(QStringLiteral("[B] 暗転")));
+    // No note is cut off: each holds its wrapped text.
+    for (QLabel* pNote : notes)
+        EXPECT_GE(pNote->height(), pNote->heightForWidth(pNote->width())) << pNote->text().toStdString();
 }
 
 TEST(Dialogs, CloseWithTheButtonEnterOrEsc)
@@ -411,4 +500,19 @@ TEST(DeskFailures, AreReportedAndTheProgramGoesOn)
     // Anything else is not a desk failure and is not swallowed.
     EXPECT_THROW(CDeskApplication::Guard([]() -> bool { throw std::logic_error("x"); }), std::logic_error);
     CDeskApplication::s_fnReport = nullptr;
+
+    // Off screen no message box waits for an answer no one can give: a box
+    // still open a moment later is closed and counted.
+    int nBoxes = 0;
+    QTimer::singleShot(500, [&nBoxes] {
+        if (QWidget* pBox = QApplication::activeModalWidget()) {
+            ++nBoxes;
+            pBox->close();
+        }
+    });
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+    EXPECT_FALSE(CDeskApplication::ScreenIsSeen());
+    EXPECT_FALSE(CDeskApplication::Guard([]() -> bool { AfxThrowArchiveException(CArchiveException::endOfFile); }));
+    QTest::qWait(600);
+    EXPECT_EQ(nBoxes, 0);
 }

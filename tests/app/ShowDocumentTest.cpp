@@ -372,7 +372,8 @@ private:
     std::thread m_thread;
 };
 
-const QString kDamaged = QStringLiteral("ファイルが途中で終わっているか、壊れています。");
+// What a show that is no file at all is refused with (not "damaged").
+const QString kNotAFile = QStringLiteral("通常のファイルではありません (フォルダー、名前付きパイプ、デバイスなど)。");
 
 }  // namespace
 
@@ -385,7 +386,7 @@ TEST_F(ShowDocument, OnlyRegularFilesAreOpened)
     // At start the show is read before there is a window: the start ends.
     EXPECT_FALSE(Start({strFifo}));
     ASSERT_EQ(m_arrReports.size(), 1);
-    EXPECT_TRUE(m_arrReports[0].endsWith(kDamaged)) << m_arrReports[0].toStdString();
+    EXPECT_TRUE(m_arrReports[0].endsWith(kNotAFile)) << m_arrReports[0].toStdString();
     EXPECT_EQ(Frame(), nullptr);
     m_pApp.reset();
     DmxResetRefresh();
@@ -424,7 +425,7 @@ TEST_F(ShowDocument, OnlyRegularFilesAreOpened)
         m_arrReports.clear();
         c.open(c.path);
         ASSERT_EQ(m_arrReports.size(), 1) << c.what;
-        EXPECT_TRUE(m_arrReports[0].endsWith(kDamaged)) << c.what << ": " << m_arrReports[0].toStdString();
+        EXPECT_TRUE(m_arrReports[0].endsWith(kNotAFile)) << c.what << ": " << m_arrReports[0].toStdString();
         EXPECT_TRUE(snapshot(Doc(), Console()) == before) << c.what;
     }
     EXPECT_FALSE(watch.ReaderSeen()) << "the FIFO was opened";

@@ -10,6 +10,10 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -198,6 +202,50 @@ TEST(StartupWarnings, NamesEveryBadStringWithTheForms)
         EXPECT_TRUE(strText.contains(strProblem)) << strProblem.toStdString();
     EXPECT_TRUE(strText.contains("\n  artnet://HOST[:PORT]/PORTADDRESS\n"));
     EXPECT_TRUE(strText.contains("\n  loopback://[N]"));
+    EXPECT_FALSE(strText.contains("ほかに"));
+    EXPECT_EQ(CStartupWarnings::LogLines(arrProblems), arrProblems);
+    CDrMXConfig::Apply({QStringLiteral("loopback://1")});
+}
+
+// Thousands of bad strings: the message lists the first ones and counts the
+// rest, fits the screen, and is modal over the desk (nothing else opens on
+// top of it); stderr names more of them and counts the rest too.
+TEST_F(StatusLine, ThousandsOfBadStringsAreListedFirstAndCounted)
+{
+    for (const int nBad : {5000, 20000}) {
+        SCOPED_TRACE(nBad);
+        QStringList arrDevices{QStringLiteral("loopback://1")};
+        for (int i = 0; i < nBad; ++i)
+            arrDevices << QStringLiteral("bad%1://x").arg(i);
+        const QStringList arrProblems = CDrMXConfig::Apply(arrDevices);
+        ASSERT_EQ(arrProblems.size(), nBad);
+
+        const QString strText = CStartupWarnings::Text(arrProblems);
+        const int nListed = CStartupWarnings::kListed;
+        EXPECT_TRUE(strText.contains(arrProblems[nListed - 1] + "\n"));
+        EXPECT_FALSE(strText.contains(arrProblems[nListed]));
+        EXPECT_TRUE(strText.contains(QStringLiteral("ほかに %L1 件、使えない指定があります。").arg(nBad - nListed)));
+        const QStringList arrLog = CStartupWarnings::LogLines(arrProblems);
+        ASSERT_EQ(arrLog.size(), CStartupWarnings::kLogged + 1);
+        EXPECT_EQ(arrLog.mid(0, CStartupWarnings::kLogged), arrProblems.mid(0, CStartupWarnings::kLogged));
+        EXPECT_EQ(arrLog.last(),
+                  QStringLiteral("ほかに %L1 件、使えない指定があります。").arg(nBad - CStartupWarnings::kLogged));
+
+        ASSERT_TRUE(Start());
+        QPointer<QMessageBox> pBox = CStartupWarnings::Show(Frame(), arrProblems);
+        ASSERT_TRUE(pBox);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pBox));
+        const QRect rcScreen = pBox->screen()->availableGeometry();
+        EXPECT_LE(pBox->frameGeometry().width(), rcScreen.width() / 2);
+        EXPECT_LE(pBox->frameGeometry().height(), rcScreen.height() / 2);
+        EXPECT_TRUE(pBox->isModal());
+        EXPECT_EQ(QApplication::activeModalWidget(), pBox.data());
+        pBox->button(QMessageBox::Ok)->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(pBox);
+        m_pApp.reset();
+        DmxResetRefresh();
+    }
     CDrMXConfig::Apply({QStringLiteral("loopback://1")});
 }
 
@@ -227,6 +275,56 @@ TEST_F(StatusLine, MonitorNamesAndChoosesItsDevice)
     EXPECT_TRUE(QTest::qWaitFor([&] { return pFrame->windowTitle() == "入出力モニタ - 機器なし (ディマー 513〜1024) - 無題"; },
                                 5000)) << pFrame->windowTitle().toStdString();
     pFrame->close();
+}
+
+// Faders up in a row no lever plays: the line says so in plain words, and
+// goes quiet once a lever plays a row whose faders are up. The hint never
+// widens the window.
+TEST_F(StatusLine, SaysWhyFadersUpLightNothing)
+{
+    ASSERT_TRUE(Start());
+    CDeskControl* pControl = View()->GetControl();
+    QLabel* pHint = Line()->GetHint();
+    const QSize szFrame = Frame()->size();
+    // With OSC on, the remote inputs keep the right end; the hint sits before them.
+    Line()->SetRemoteSource([] {
+        CRemoteHub::Status status;
+        status.bOscOn = true;
+        return status;
+    });
+    const QString strOne = QStringLiteral("段 %1 のフェーダーが上がっていますが、その段を受け持つレバーがありません。");
+    const QString strSome = QStringLiteral("段 %1 のフェーダーが上がっていますが、それらの段を受け持つレバーがありません。");
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        QString hint;  // the hint's beginning; empty: none shown
+    } steps[] = {
+        {"a new show, levers OFF", [] {}, QString()},
+        {"a fader up in row 2", [&] { pControl->SetFader(2, 5, 100); }, strOne.arg(2)},
+        {"row 3 too", [&] { pControl->SetFader(3, 24, 1); }, strSome.arg(QStringLiteral("3, 2"))},
+        {"lever A plays row 1, whose faders are down", [&] { pControl->SelectRow(0, 1); }, strSome.arg(QStringLiteral("3, 2"))},
+        {"lever B plays row 2", [&] { pControl->SelectRow(1, 2); }, QString()},
+        {"lever B OFF again, row 3 down", [&] {
+             pControl->SelectRow(1, 0);
+             pControl->SetFader(3, 24, 0);
+         }, strOne.arg(2)},
+        {"row 2 down", [&] { pControl->SetFader(2, 5, 0); }, QString()},
+    };
+    for (const auto& k : steps) {
+        SCOPED_TRACE(k.what);
+        k.act();
+        Line()->Update(0);
+        EXPECT_EQ(pHint->isVisibleTo(Line()), !k.hint.isEmpty());
+        if (!k.hint.isEmpty()) {
+            EXPECT_TRUE(pHint->text().startsWith(k.hint)) << pHint->text().toStdString();
+            EXPECT_EQ(pHint->toolTip(), pHint->text());
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Frame()->size(), szFrame);
+        if (!k.hint.isEmpty()) {
+            EXPECT_LE(pHint->geometry().right(), Line()->GetRemote()->geometry().left());
+        }
+    }
 }
 
 // OSC and MIDI appear at the right end only while in use: on, with the

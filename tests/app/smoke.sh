@@ -2,7 +2,9 @@
 # Starts the real program in a virtual X display: the main window must come up
 # with its caption and the desk's size, a screenshot is kept, and a show given
 # on the command line that does not exist must end the program with status 1
-# (its message box is closed with Enter).
+# (its message box is closed with Enter). Off-screen, a show that is no
+# regular file ends it at once, and thousands of bad device strings are
+# named on stderr up to a bound.
 # Usage: smoke.sh PATH/TO/kalvo-cf OUTPUT_DIR
 set -euo pipefail
 program=$1
@@ -27,6 +29,36 @@ wrong=$(env -u DISPLAY "$program" --dmx loopback://1 --no-such-option 2>&1 >/dev
 [ "$status" -eq 2 ] || { echo "status $status for an unknown option, expected 2"; exit 1; }
 grep -qF -- '--no-such-option' <<<"$wrong" && grep -qF 'kalvo-cf [--dmx DEVICE' <<<"$wrong" ||
   { echo "an unknown option is not named with the usage: $wrong"; exit 1; }
+
+# Under the off-screen platform no one sees a window: a show that is not a
+# regular file (a FIFO, a folder) ends the program at once with status 1 and
+# the reason on stderr, never waiting behind a message box (124: it waited).
+mkfifo "$work/fifo.kalvo"
+mkdir "$work/folder.kalvo"
+for show in "$work/fifo.kalvo" "$work/folder.kalvo"; do
+  status=0
+  err=$(QT_QPA_PLATFORM=offscreen timeout 60 "$program" --dmx loopback://1 "$show" 2>&1 >/dev/null) || status=$?
+  [ "$status" -eq 1 ] || { echo "status $status for $show under offscreen, expected 1"; exit 1; }
+  grep -qF "kalvo-cf: $show を開けません。 通常のファイルではありません" <<<"$err" ||
+    { echo "no reason on stderr for $show: $err"; exit 1; }
+done
+# Thousands of bad device strings: stderr names the first 100 and counts the
+# rest, and the good device goes live.
+bad=()
+for i in $(seq 1 5000); do bad+=(--dmx "bad$i://x"); done
+QT_QPA_PLATFORM=offscreen "$program" --dmx loopback://1 "${bad[@]}" 2>"$work/many-bad.log" &
+pid=$!
+for _ in $(seq 1 300); do
+  grep -qsF "kalvo-cf: loopback://1: 出力中" "$work/many-bad.log" && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
+grep -qF "kalvo-cf: loopback://1: 出力中" "$work/many-bad.log" || { echo "no output with 5,000 bad strings"; head "$work/many-bad.log"; exit 1; }
+named=$(grep -c '^kalvo-cf: DMX機器の指定 "bad' "$work/many-bad.log" || true)
+[ "$named" -eq 100 ] || { echo "$named bad strings named on stderr, expected 100"; exit 1; }
+grep -qE '^kalvo-cf: ほかに 4,?900 件、使えない指定があります。$' "$work/many-bad.log" ||
+  { echo "the rest are not counted on stderr"; tail -3 "$work/many-bad.log"; exit 1; }
 
 "$(dirname "$0")/../support/xvfb.sh" -s "-screen 0 1400x900x24" bash -s "$program" "$out" <<'INNER'
 set -euo pipefail

@@ -7,9 +7,13 @@
 #include "output/CPatchView.h"
 
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+
+#include <cmath>
 
 using FittedToolWindows = AppFixture;
 
@@ -34,6 +38,21 @@ TEST_F(FittedToolWindows, TheDeskOpensFittedInAWindowOfItsOwnProportions)
     const QSize szViewport = View()->viewport()->size();
     EXPECT_NEAR(szViewport.width(), CKalvoCFView::ViewWidth() * dZoom, 2.0);
     EXPECT_NEAR(szViewport.height(), CKalvoCFView::kDeskHeight * dZoom, 2.0);
+    // The View menu says so: fitted at the factor drawn, no step held by the screen.
+    QMenu* pMenu = Frame()->menuBar()->actions()[2]->menu();
+    emit pMenu->aboutToShow();
+    for (QAction* pAction : pMenu->actions()) {
+        if (!pAction->isCheckable())
+            continue;
+        const int nPercent = pAction->data().toInt();
+        SCOPED_TRACE(nPercent);
+        EXPECT_EQ(pAction->isChecked(), nPercent == CKalvoCFView::kZoomFit);
+        EXPECT_EQ(pAction->isEnabled(), nPercent == CKalvoCFView::kZoomFit);
+        if (nPercent == CKalvoCFView::kZoomFit) {
+            EXPECT_TRUE(pAction->text().endsWith(QStringLiteral(" (いまは %1%)").arg(std::lround(dZoom * 100))))
+                << pAction->text().toStdString();
+        }
+    }
 }
 
 // Both open whole on the screen, drawn smaller, without scroll bars; in the
