@@ -61,6 +61,10 @@ CCommandLine CCommandLine::Parse(const QStringList& arrArgs)
             line.m_action = Action::Help;
             return line;
         }
+        if (strArg == QLatin1String("--register-file-type")) {
+            line.m_action = Action::RegisterFileType;
+            return line;
+        }
         if (strArg == QLatin1String("--keep-running")) {
             line.m_bKeepRunning = true;
             ++i;
@@ -88,6 +92,7 @@ QString CCommandLine::Usage(bool bDevices)
                           "  --keep-running 卓が異常終了したら自動で再起動し、ステージを元に戻します\n"
                           "  --version      バージョンを表示して終了します\n"
                           "  --             これより後はすべてファイル名です (\"-\" で始まる名前も)\n") +
+                       tr("  --register-file-type  .kalvo ファイルをこのプログラムで開くよう、このユーザーに登録して終了します\n") +
                        CLanguage::HelpText() + CRemoteOptions::HelpText();
     if (bDevices) {
         strUsage += CDrMXConfig::HelpText();

@@ -13,7 +13,7 @@ class CCommandLine
 {
     Q_DECLARE_TR_FUNCTIONS(CCommandLine)
 public:
-    enum class Action { Run, Help, Version, BadOption };
+    enum class Action { Run, Help, Version, BadOption, RegisterFileType };
 
     // arrArgs[0] is the program. Qt's own options (-platform NAME, -style
     // NAME, ...) are left for Qt; everything after "--" is a file name.

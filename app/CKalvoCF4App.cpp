@@ -79,8 +79,9 @@ CKalvoCFView* CKalvoCF4App::GetView() const { return m_pFrame ? m_pFrame->GetVie
 bool CKalvoCF4App::InitInstance(const QStringList& arrArgs)
 {
     LoadRecentFiles();
-    // The show file type for this user (silent when it cannot be done).
-    CXdgFileType::Register(QCoreApplication::applicationFilePath());
+    // A per-user show file type left by a build tree that is gone, or that
+    // would shadow an installed one, goes (silent when it cannot be done).
+    CXdgFileType::Tidy();
 
     m_pDoc = std::make_unique<CKalvoCFDoc>();
     m_pFrame = new CMainFrame(this);

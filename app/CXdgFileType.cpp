@@ -110,30 +110,94 @@ bool CXdgFileType::HasHandler(const QStringList& arrDataDirs)
     return false;
 }
 
+namespace {
+
+QString userDataDir(const QString& strDataDir)
+{
+    return strDataDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) : strDataDir;
+}
+
+QStringList systemDataDirs(const QString& strData, const std::optional<QStringList>& arrSystemDirs)
+{
+    if (arrSystemDirs)
+        return *arrSystemDirs;
+    QStringList arrSystem = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    arrSystem.removeAll(strData);
+    return arrSystem;
+}
+
+void removeUserFiles(const QString& strData)
+{
+    const QString strMimeFile = strData + QStringLiteral("/mime/packages/kalvo-cf.xml");
+    const QString strDesktopFile = strData + QStringLiteral("/applications/kalvo-cf-user.desktop");
+    if (QFile::exists(strDesktopFile) && QFile::remove(strDesktopFile))
+        runQuietly(QStringLiteral("update-desktop-database"), {strData + QStringLiteral("/applications")});
+    if (QFile::exists(strMimeFile) && QFile::remove(strMimeFile))
+        runQuietly(QStringLiteral("update-mime-database"), {strData + QStringLiteral("/mime")});
+}
+
+}  // namespace
+
+QString CXdgFileType::ExecProgram(const QString& strDesktopEntry)
+{
+    for (const QString& strRawLine : strDesktopEntry.split(QLatin1Char('\n'))) {
+        const QString strLine = strRawLine.trimmed();
+        if (!strLine.startsWith(QLatin1String("Exec=")))
+            continue;
+        // The string's own escapes first, then the command line's quoting.
+        QString strValue;
+        const QString strRaw = strLine.mid(5);
+        for (qsizetype i = 0; i < strRaw.size(); ++i) {
+            if (strRaw[i] == QLatin1Char('\\') && i + 1 < strRaw.size() && strRaw[i + 1] == QLatin1Char('\\'))
+                ++i;
+            strValue += strRaw[i];
+        }
+        QString strProgram;
+        if (strValue.startsWith(QLatin1Char('"'))) {
+            for (qsizetype i = 1; i < strValue.size() && strValue[i] != QLatin1Char('"'); ++i) {
+                if (strValue[i] == QLatin1Char('\\') && i + 1 < strValue.size())
+                    ++i;
+                strProgram += strValue[i];
+            }
+        } else {
+            strProgram = strValue.section(QLatin1Char(' '), 0, 0);
+        }
+        return strProgram.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    }
+    return QString();
+}
+
+bool CXdgFileType::Tidy(const QString& strDataDir, const std::optional<QStringList>& arrSystemDirs)
+{
+    const QString strData = userDataDir(strDataDir);
+    if (strData.isEmpty())
+        return false;
+    QFile entry(strData + QStringLiteral("/applications/kalvo-cf-user.desktop"));
+    if (!entry.exists())
+        return false;
+    bool bGoes = HasHandler(systemDataDirs(strData, arrSystemDirs));
+    if (!bGoes && entry.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const QString strProgram = ExecProgram(QString::fromUtf8(entry.readAll()));
+        entry.close();
+        bGoes = !strProgram.isEmpty() && !QFileInfo(strProgram).isExecutable();
+    }
+    if (bGoes)
+        removeUserFiles(strData);
+    return bGoes;
+}
+
 bool CXdgFileType::Register(const QString& strProgramPath, const QString& strDataDir,
                             const std::optional<QStringList>& arrSystemDirs)
 {
-    const QString strData =
-        strDataDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) : strDataDir;
+    const QString strData = userDataDir(strDataDir);
     if (strData.isEmpty() || strProgramPath.isEmpty())
         return false;
     const QString strMimeFile = strData + QStringLiteral("/mime/packages/kalvo-cf.xml");
     const QString strDesktopFile = strData + QStringLiteral("/applications/kalvo-cf-user.desktop");
-
-    QStringList arrSystem;
-    if (arrSystemDirs) {
-        arrSystem = *arrSystemDirs;
-    } else {
-        arrSystem = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
-        arrSystem.removeAll(strData);
-    }
-    if (HasHandler(arrSystem)) {
+    if (HasHandler(systemDataDirs(strData, arrSystemDirs))) {
         // Our own per-user files from an earlier run would take precedence
         // over the installed entry: they go.
-        if (QFile::exists(strDesktopFile) && QFile::remove(strDesktopFile))
-            runQuietly(QStringLiteral("update-desktop-database"), {strData + QStringLiteral("/applications")});
-        if (QFile::exists(strMimeFile) && QFile::remove(strMimeFile))
-            runQuietly(QStringLiteral("update-mime-database"), {strData + QStringLiteral("/mime")});
+        removeUserFiles(strData);
         return true;
     }
 

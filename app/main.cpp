@@ -9,6 +9,7 @@
 #include "app/CMainFrame.h"
 #include "app/CStageJournal.h"
 #include "app/CStartupWarnings.h"
+#include "app/CXdgFileType.h"
 #include "drmx/CDrMXConfig.h"
 #include "res/KalvoResources.h"
 
@@ -53,6 +54,22 @@ int main(int argc, char** argv)
                      CCommandLine::tr("不明なオプションです: %1").arg(line.m_strBadOption).toLocal8Bit().constData(),
                      CCommandLine::Usage(false).toLocal8Bit().constData());
         return 2;
+    case CCommandLine::Action::RegisterFileType: {
+        // For a program run from a build tree: an installed one brings its own.
+        const QString strProgram = QCoreApplication::applicationFilePath();
+        if (!CXdgFileType::Register(strProgram)) {
+            std::fprintf(stderr, "kalvo-cf: %s\n",
+                         CCommandLine::tr("ファイルの種類を登録できませんでした。").toLocal8Bit().constData());
+            return 1;
+        }
+        std::fputs((CCommandLine::tr(".kalvo ファイルは %1 で開きます（インストールされた Kalvo CF があればそちら）。")
+                        .arg(strProgram) +
+                    QLatin1Char('\n'))
+                       .toLocal8Bit()
+                       .constData(),
+                   stdout);
+        return 0;
+    }
     case CCommandLine::Action::Run:
         break;
     }

@@ -40,7 +40,10 @@ set(CPACK_PACKAGE_NAME kalvo-cf)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Kalvo Project")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# Stripped as Debian strips: no symbols, no compiler notes.
+set(CPACK_STRIP_FILES OFF)
+install(CODE "execute_process(COMMAND ${CMAKE_STRIP} --remove-section=.comment --remove-section=.note
+                                      --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/kalvo-cf\")")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "three-scene preset lighting desk sending DMX512")
 # The extended description; the summary above is the synopsis line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

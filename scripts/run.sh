@@ -6,4 +6,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" run
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALVO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$root/build/release" --target kalvo-cf
+# Shows opened from the desktop with this build (not needed with the package):
+#   build/release/app/kalvo-cf --register-file-type
 exec "$root/build/release/app/kalvo-cf" "$@"

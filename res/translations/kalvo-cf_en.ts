@@ -40,6 +40,20 @@
   --             everything after this is a file name (even one starting with &quot;-&quot;)
 </translation>
     </message>
+    <message>
+        <source>  --register-file-type  .kalvo ファイルをこのプログラムで開くよう、このユーザーに登録して終了します
+</source>
+        <translation>  --register-file-type  register this program to open .kalvo files for this user, then end
+</translation>
+    </message>
+    <message>
+        <source>ファイルの種類を登録できませんでした。</source>
+        <translation>The file type could not be registered.</translation>
+    </message>
+    <message>
+        <source>.kalvo ファイルは %1 で開きます（インストールされた Kalvo CF があればそちら）。</source>
+        <translation>.kalvo files open with %1 (or with an installed Kalvo CF, where there is one).</translation>
+    </message>
 </context>
 <context>
     <name>CDeskApplication</name>
@@ -963,7 +977,7 @@ Press and hold a row&apos;s number lamp ([1], [2] or [3] at either end of the ro
     <name>CStageJournal</name>
     <message>
         <source>ステージの記録用フォルダ %1 を作れません。ステージは記録されません。</source>
-        <translation>The stage journal's folder %1 cannot be made. The stage is not journalled.</translation>
+        <translation>The stage journal&apos;s folder %1 cannot be made. The stage is not journalled.</translation>
     </message>
     <message>
         <source>ステージの記録 %1 を開けません（%2）。ステージは記録されません。</source>

@@ -56,3 +56,29 @@ TEST(XdgFileType, InstalledHandlerKeepsTheTypeAndStaleUserFilesGo)
         }
     }
 }
+
+TEST(XdgFileType, AnEntryWhoseProgramIsGoneIsTakenAwayAtStart)
+{
+    QTemporaryDir root;
+    const QString strUser = root.path() + "/home/share";
+    const QString strDesktop = strUser + "/applications/kalvo-cf-user.desktop";
+    const QStringList arrNoSystem;
+    // Build trees at awkward places: the Exec line's quoting is undone.
+    for (const QString& strName : {QStringLiteral("kalvo-cf"), QStringLiteral("my build/100% \"x\" $HOME\\kalvo-cf")}) {
+        SCOPED_TRACE(strName.toStdString());
+        const QString strProgram = root.path() + "/tree/" + strName;
+        writeFile(strProgram, "#!/bin/sh\n");
+        QFile::setPermissions(strProgram, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(CXdgFileType::ExecProgram(CXdgFileType::DesktopEntry(strProgram)), strProgram);
+        ASSERT_TRUE(CXdgFileType::Register(strProgram, strUser, arrNoSystem));
+        // The program is there: the entry stays.
+        EXPECT_FALSE(CXdgFileType::Tidy(strUser, arrNoSystem));
+        EXPECT_TRUE(QFile::exists(strDesktop));
+        // The build tree was deleted: the entry goes at the next start.
+        ASSERT_TRUE(QFile::remove(strProgram));
+        EXPECT_TRUE(CXdgFileType::Tidy(strUser, arrNoSystem));
+        EXPECT_FALSE(QFile::exists(strDesktop));
+        EXPECT_FALSE(QFile::exists(strUser + "/mime/packages/kalvo-cf.xml"));
+    }
+    EXPECT_FALSE(CXdgFileType::Tidy(strUser, arrNoSystem)) << "nothing there, nothing to do";
+}

@@ -46,6 +46,9 @@ for lib in libc6 libqt6core6 libqt6widgets6; do
 done
 
 lintian --fail-on error --no-tag-display-limit "$deb" || fail "lintian reports errors"
+# Built hardened and stripped as Debian builds its own packages.
+tags=$(lintian --display-info --no-tag-display-limit "$deb" | grep -E 'hardening-|binary-has-unneeded-section' || true)
+[ -z "$tags" ] || fail "lintian: $tags"
 
 dpkg-deb -x "$deb" "$work/root"
 share=$work/root/usr/share
@@ -81,8 +84,11 @@ run_once() {
   [ -n "$up" ] || fail "no window from $program"
 }
 handler() { PATH=${installed%/*}:$PATH XDG_DATA_DIRS=$1 gio mime application/x-kalvocf-document 2>/dev/null | sed -n 1p; }
-# Before the package: a build tree's program registers the type for the user.
+# A build tree's program registers nothing by itself; asked, it registers the
+# type for the user.
 run_once /usr/share "$built"
+[ ! -e "$XDG_DATA_HOME/applications/kalvo-cf-user.desktop" ] || fail "a per-user entry nobody asked for"
+XDG_DATA_DIRS=/usr/share "$built" --register-file-type || fail "--register-file-type failed"
 [ -f "$XDG_DATA_HOME/applications/kalvo-cf-user.desktop" ] || fail "no per-user entry without an installed one"
 # After installing, the installed program runs once: the installed entry is the handler.
 run_once "$share:/usr/share" "$installed"
