@@ -14,6 +14,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME=$work XDG_DATA_HOME=$work/share XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
 export XDG_STATE_HOME=$work/state
+# Each run here is a first start: the runs before it end with a kill, and
+# their stage would come back (with a note in the caption) instead.
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
@@ -65,6 +67,7 @@ set -euo pipefail
 program=$1
 out=$2
 title="Kalvo CF 3段プリセット for DoctorMX - 無題"
+rm -rf "$XDG_STATE_HOME"
 "$program" --dmx loopback://1 &
 pid=$!
 geometry=""
@@ -94,6 +97,7 @@ expect_log() {
 }
 
 # No interface: the status line says "no output" within 3 s.
+rm -rf "$XDG_STATE_HOME"
 "$program" 2>"$out/no-device.log" &
 pid=$!
 expect_log "$out/no-device.log" "kalvo-cf: DMX出力: 出力なし"
@@ -105,6 +109,7 @@ kill "$pid"; wait "$pid" 2>/dev/null || true
 # Bad device strings at start: one message box names them all; the good
 # device works all the same.
 long=$(printf 'artnet://%010000d/0' 0)
+rm -rf "$XDG_STATE_HOME"
 "$program" --dmx loopback://1 --dmx bad://x --dmx "$long" --dmx "$(printf 'sacn://a\tb/1')" 2>"$out/bad-device.log" &
 pid=$!
 box=""
@@ -123,7 +128,7 @@ kill "$pid"; wait "$pid" 2>/dev/null || true
 
 # A show that cannot be opened: reported, then status 1. After "--" a name
 # that starts with a dash is a show, not an option. (The runs above ended
-# with a kill: their stage would come back instead of the show.)
+# with a kill.)
 rm -rf "$XDG_STATE_HOME"
 (cd "$HOME" && exec "$program" --dmx loopback://1 -- -missing.kalvo) &
 pid=$!
