@@ -136,6 +136,38 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
         <source>ブラックアウト</source>
         <translation>blackout</translation>
     </message>
+    <message>
+        <source>送信中、確認なし</source>
+        <translation>sending, no confirmation</translation>
+    </message>
+    <message>
+        <source>ノードの応答なし</source>
+        <translation>no node answers</translation>
+    </message>
+    <message>
+        <source>送信中、応答を受けられません</source>
+        <translation>sending, cannot hear nodes</translation>
+    </message>
+    <message>
+        <source>静止中</source>
+        <translation>resting</translation>
+    </message>
+    <message>
+        <source>ノード: %1</source>
+        <translation>Node: %1</translation>
+    </message>
+    <message>
+        <source>このユニバースを受けると答えた Art-Net ノードはありません（ArtPoll）</source>
+        <translation>No Art-Net node has answered that it takes this universe (ArtPoll)</translation>
+    </message>
+    <message>
+        <source>ほかのプログラムが UDP 6454 を使っているため、ノードの応答を受けられません</source>
+        <translation>Another program holds UDP port 6454, so the nodes’ answers cannot be heard</translation>
+    </message>
+    <message>
+        <source>送信中（未確認）</source>
+        <translation>sending, unconfirmed</translation>
+    </message>
 </context>
 <context>
     <name>CDmxPlace</name>
@@ -571,6 +603,18 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
     <message>
         <source>フェード秒</source>
         <translation>Fade s</translation>
+    </message>
+    <message>
+        <source>レバーを離す</source>
+        <translation>release lever</translation>
+    </message>
+    <message>
+        <source>次 段%1</source>
+        <translation>next: row %1</translation>
+    </message>
+    <message>
+        <source>次 暗転</source>
+        <translation>next: dark</translation>
     </message>
 </context>
 <context>
