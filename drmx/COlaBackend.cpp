@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -91,6 +92,7 @@ public:
 private:
     void Run()
     {
+        pthread_setname_np(pthread_self(), "kalvo-ola");
         ola::client::OlaClientWrapper wrapper(false);  // never launch olad
         const bool ok = wrapper.Setup();
         if (ok) {
@@ -129,8 +131,10 @@ private:
             m_sendQueued = false;
             buffer.Set(m_output.data(), static_cast<unsigned>(m_output.size()));
         }
-        if (!m_lost.load())
+        if (!m_lost.load()) {
             m_client->SendDMX(m_outputUniverse, buffer, ola::client::SendDMXArgs());
+            CountFrameOut();
+        }
     }
 
     void OnDmx(const ola::client::DMXMetadata& metadata, const ola::DmxBuffer& data)
@@ -153,7 +157,17 @@ private:
             m_registrationFailed = true;
     }
 
-    void OnClosed() { m_lost = true; }
+    // olad went away. Nothing is left for this thread to do, and libola's
+    // loop would go on polling the dead connection at full speed, taking a
+    // core from the other devices' threads until the refresh drops this
+    // device: the loop ends here (a new device connects again).
+    void OnClosed()
+    {
+        m_lost = true;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_server)
+            m_server->Terminate();
+    }
 
     const unsigned m_outputUniverse;
     const long long m_inputUniverse;
