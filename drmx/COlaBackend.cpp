@@ -3,6 +3,8 @@
 #include <ola/Callback.h>
 #include <ola/DmxBuffer.h>
 #include <ola/client/ClientWrapper.h>
+#include <ola/client/OlaClient.h>
+#include <ola/io/SelectServer.h>
 
 #include <algorithm>
 #include <array>
@@ -244,4 +246,31 @@ std::unique_ptr<CDrMXDevice> COlaBackend::Open(const std::u16string& id)
         return nullptr;
     }
     return device;
+}
+
+namespace {
+void takeUniverses(std::vector<COlaBackend::Universe>* pList, ola::io::SelectServer* pServer,
+                   const ola::client::Result& result, const std::vector<ola::client::OlaUniverse>& universes)
+{
+    if (result.Success())
+        for (const auto& u : universes)
+            pList->push_back({u.Id(), u.Name()});
+    pServer->Terminate();
+}
+}  // namespace
+
+std::vector<COlaBackend::Universe> COlaBackend::ListUniverses(int nTimeoutMs)
+{
+    std::vector<Universe> list;
+    if (!ServerAnswers(SERVER_PORT, 100))
+        return list;
+    ola::client::OlaClientWrapper wrapper(false);  // never launch olad
+    if (!wrapper.Setup())
+        return list;
+    ola::io::SelectServer* pServer = wrapper.GetSelectServer();
+    wrapper.GetClient()->FetchUniverseList(ola::NewSingleCallback(&takeUniverses, &list, pServer));
+    pServer->RegisterSingleTimeout(static_cast<unsigned>(std::max(nTimeoutMs, 1)),
+                                   ola::NewSingleCallback(pServer, &ola::io::SelectServer::Terminate));
+    pServer->Run();
+    return list;
 }

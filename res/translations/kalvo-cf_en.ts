@@ -226,6 +226,26 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
         <source>DMX出力機器を1台以上書いてください。</source>
         <translation>Write at least one DMX output device.</translation>
     </message>
+    <message>
+        <source>見つかった機器（ダブルクリックで追加）</source>
+        <translation>Devices found (double-click to add)</translation>
+    </message>
+    <message>
+        <source>追加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>再検索</source>
+        <translation>Search Again</translation>
+    </message>
+    <message>
+        <source>探しています…</source>
+        <translation>Searching…</translation>
+    </message>
+    <message>
+        <source>見つかりません（Art-Net ノードは、設定した機器がポーリングして応答したものだけが出ます）</source>
+        <translation>None found (Art-Net nodes show here once they have answered a configured device’s poll)</translation>
+    </message>
 </context>
 <context>
     <name>CDrMXConfig</name>

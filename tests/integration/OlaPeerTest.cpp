@@ -276,6 +276,17 @@ TEST_F(OlaPeerTest, SendsToAndReceivesFromOlad)
     device.reset();
 }
 
+// The settings offer the universes of a running olad, and ask none to start.
+TEST_F(OlaPeerTest, ListsTheUniversesOfARunningOlad)
+{
+    const auto universes = COlaBackend::ListUniverses(2000);
+    EXPECT_TRUE(std::any_of(universes.begin(), universes.end(),
+                            [](const COlaBackend::Universe& u) { return u.nId == kOutUniverse; }));
+    m_olad.Stop();
+    EXPECT_TRUE(COlaBackend::ListUniverses(2000).empty());
+    EXPECT_FALSE(COlaBackend::ServerAnswers(COlaBackend::SERVER_PORT, 200)) << "an olad was started";
+}
+
 namespace {
 // Threads of this process with that name.
 int threadsNamed(const std::string& name)
