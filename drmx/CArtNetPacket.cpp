@@ -94,12 +94,13 @@ std::vector<std::uint8_t> CArtNetPacket::BuildPoll()
 }
 
 namespace {
-// A fixed-size text field: up to its first NUL (or its end), printable
-// ASCII kept, anything else shown as '?'.
+// A fixed-size text field: up to its first NUL, and never into its last
+// byte, which is the NUL of a full field; printable ASCII kept, anything
+// else shown as '?'.
 std::string fieldText(const std::uint8_t* data, std::size_t size, std::size_t offset, std::size_t field)
 {
     std::string text;
-    for (std::size_t i = offset; i < offset + field && i < size && data[i] != 0; ++i)
+    for (std::size_t i = offset; i + 1 < offset + field && i < size && data[i] != 0; ++i)
         text.push_back(data[i] >= 0x20 && data[i] < 0x7F ? static_cast<char>(data[i]) : '?');
     return text;
 }

@@ -437,7 +437,8 @@ TEST(ArtNetPacketTest, PollAndTheNodesReplies)
         {"another op code", foreign, false, {}, ""},
         {"names are shown printable", nodeReply(0x7F, 0xF, {0x80}, {0xF}, "a\x01\xC3\xA9z"), true,
          {0x7FFF, -1, -1, -1}, "a???z"},
-        {"a name without its NUL stops at its field", unterminated, true, {1, -1, -1, -1}, std::string(18, 'x')},
+        {"a name without its NUL stops before its field's last byte", unterminated, true, {1, -1, -1, -1},
+         std::string(17, 'x')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
