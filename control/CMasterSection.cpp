@@ -24,7 +24,7 @@ const CRect kLabelRect(kFaderX - 30, 226, kFaderX + 30, 244);
 const CRect kTimeRect(kPanelX - 26, 140, kPanelX + 26, 164);
 const CRect kProgressRect(kPanelX - 26, 170, kPanelX + 26, 178);
 const CRect kTimeLabelRect(kPanelX - 30, 180, kPanelX + 30, 196);
-const CRect kNextRect(kPanelX - 30, 200, kPanelX + 30, 218);
+const CRect kNextRect(kPanelX - 32, 200, kPanelX + 32, 218);
 constexpr COLORREF kDeskGrey = RGB(63, 63, 63);
 constexpr COLORREF kScaleGrey = RGB(127, 127, 127);
 constexpr COLORREF kPanelGrey = RGB(191, 191, 191);
@@ -69,7 +69,7 @@ QString CMasterSection::GoText() const
 QString CMasterSection::NextText() const
 {
     if (m_pControl->IsGoRefused())
-        return QCoreApplication::translate("CMasterSection", "レバーを離す");
+        return QCoreApplication::translate("CMasterSection", "離して");
     const int nRow = m_pControl->GetGoRow();
     return nRow >= 1 ? QCoreApplication::translate("CMasterSection", "次 段%1").arg(nRow)
                      : QCoreApplication::translate("CMasterSection", "次 暗転");

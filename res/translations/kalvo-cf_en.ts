@@ -625,16 +625,16 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
         <translation>Fade s</translation>
     </message>
     <message>
-        <source>レバーを離す</source>
-        <translation>release lever</translation>
+        <source>離して</source>
+        <translation>let go</translation>
     </message>
     <message>
         <source>次 段%1</source>
-        <translation>next: row %1</translation>
+        <translation>to row %1</translation>
     </message>
     <message>
         <source>次 暗転</source>
-        <translation>next: dark</translation>
+        <translation>to dark</translation>
     </message>
 </context>
 <context>

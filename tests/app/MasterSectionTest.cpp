@@ -226,7 +226,7 @@ TEST_F(MasterSection, GoButtonShowsWhereTheNextGoGoesAndARefusal)
     QTest::keyClick(View(), Qt::Key_Space);
     EXPECT_TRUE(K().IsGoRefused());
     EXPECT_EQ(K().GetFadeState(), CGoFade::IDLE);
-    EXPECT_EQ(M().GetNextText(), "レバーを離す");
+    EXPECT_EQ(M().GetNextText(), "離して");
     const CPoint go = M().GetPartRect(CMasterSection::GO).TopLeft() + CPoint(3, 3);
     EXPECT_EQ(View()->RenderDesk().pixelColor(go.x, go.y), QColor(255, 0, 0));
     QTest::mouseRelease(pWindow, Qt::LeftButton, {}, knob);
