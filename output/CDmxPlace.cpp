@@ -67,6 +67,8 @@ void CDmxPlace::Send(CDoctorMX& device, qint64 nNowMs)
 {
     if (device.WriteFrame())
         CountSent(nNowMs);
+    // The count stays current while a fader moves, late ticks or not.
+    TakeReport(device);
 }
 
 void CDmxPlace::TakeReport(const CDoctorMX& device)
