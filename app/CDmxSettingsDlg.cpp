@@ -1,13 +1,20 @@
 #include "app/CDmxSettingsDlg.h"
 
+#include "drmx/CDrMXCandidates.h"
 #include "drmx/CDrMXConfig.h"
 #include "output/DoctorMXList.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include <thread>
 
 CDmxSettingsDlg::CDmxSettingsDlg(QWidget* parent) : CDmxSettingsDlg(CDrMXConfig::Applied(), parent)
 {
@@ -37,6 +44,24 @@ CDmxSettingsDlg::CDmxSettingsDlg(const QStringList& devices, QWidget* parent) : 
     forms->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(forms);
 
+    auto* foundLabel = new QLabel(tr("見つかった機器（ダブルクリックで追加）"), this);
+    layout->addWidget(foundLabel);
+    m_pFound = new QListWidget(this);
+    m_pFound->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_pFound->setMaximumHeight(110);
+    layout->addWidget(m_pFound);
+    connect(m_pFound, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* pItem) { AddCandidate(m_pFound->row(pItem)); });
+    auto* foundButtons = new QHBoxLayout;
+    auto* add = new QPushButton(tr("追加"), this);
+    connect(add, &QPushButton::clicked, this, [this] { AddCandidate(m_pFound->currentRow()); });
+    m_pSearch = new QPushButton(tr("再検索"), this);
+    connect(m_pSearch, &QPushButton::clicked, this, &CDmxSettingsDlg::Search);
+    foundButtons->addWidget(add);
+    foundButtons->addWidget(m_pSearch);
+    foundButtons->addStretch();
+    layout->addLayout(foundButtons);
+
     m_pError = new QLabel(this);
     m_pError->setWordWrap(true);
     m_pError->setStyleSheet(QStringLiteral("color: #c00000;"));
@@ -49,7 +74,72 @@ CDmxSettingsDlg::CDmxSettingsDlg(const QStringList& devices, QWidget* parent) : 
     layout->addWidget(buttons);
 
     SetDevices(devices);
-    resize(520, 360);
+    resize(560, 500);
+    Search();
+}
+
+CDmxSettingsDlg::~CDmxSettingsDlg()
+{
+    m_pAlive->store(false);
+}
+
+void CDmxSettingsDlg::Search()
+{
+    if (m_bSearching)
+        return;
+    m_bSearching = true;
+    m_pSearch->setEnabled(false);
+    m_pFound->clear();
+    m_pFound->addItem(tr("探しています…"));
+    m_pFound->item(0)->setFlags(Qt::NoItemFlags);
+    // olad may take a while to answer (or not at all): never on this thread.
+    std::thread([this, pAlive = m_pAlive] {
+        const auto found = CDrMXCandidates::Find();
+        QMetaObject::invokeMethod(
+            qApp,
+            [this, pAlive, found] {
+                if (!pAlive->load())
+                    return;
+                m_pFound->clear();
+                for (const auto& c : found) {
+                    const QString strDevice = QString::fromStdString(c.strDevice);
+                    auto* pItem = new QListWidgetItem(
+                        c.strWhat.empty() ? strDevice
+                                          : strDevice + QStringLiteral("    ") + QString::fromStdString(c.strWhat));
+                    pItem->setData(Qt::UserRole, strDevice);
+                    m_pFound->addItem(pItem);
+                }
+                if (found.empty()) {
+                    m_pFound->addItem(tr("見つかりません（Art-Net ノードは、設定した機器がポーリングして応答したものだけが出ます）"));
+                    m_pFound->item(0)->setFlags(Qt::NoItemFlags);
+                }
+                m_bSearching = false;
+                m_pSearch->setEnabled(true);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+QStringList CDmxSettingsDlg::Candidates() const
+{
+    QStringList list;
+    for (int i = 0; i < m_pFound->count(); ++i) {
+        const QString strDevice = m_pFound->item(i)->data(Qt::UserRole).toString();
+        if (!strDevice.isEmpty())
+            list << strDevice;
+    }
+    return list;
+}
+
+void CDmxSettingsDlg::AddCandidate(int nRow)
+{
+    QListWidgetItem* pItem = nRow >= 0 && nRow < m_pFound->count() ? m_pFound->item(nRow) : nullptr;
+    const QString strDevice = pItem ? pItem->data(Qt::UserRole).toString() : QString();
+    if (strDevice.isEmpty() || Devices().contains(strDevice))
+        return;
+    QStringList devices = Devices();
+    devices << strDevice;
+    SetDevices(devices);
 }
 
 QStringList CDmxSettingsDlg::Devices() const

@@ -12,6 +12,10 @@
 
 namespace {
 const char* const kLiveStyle = "QLabel { color: white; background: #1d7a2a; padding: 0 8px; font-weight: bold; }";
+const char* const kUnconfirmedStyle =
+    "QLabel { color: black; background: #f0b400; padding: 0 8px; font-weight: bold; }";
+const char* const kUnconfirmedEntryStyle =
+    "QLabel { border-left: 1px solid #9a9a9a; padding: 0 6px; background: #f6d36b; }";
 const char* const kDeadStyle = "QLabel { color: white; background: #c0161b; padding: 0 8px; font-weight: bold; }";
 const char* const kEntryStyle = "QLabel { border-left: 1px solid #9a9a9a; padding: 0 6px; }";
 const char* const kNoticeStyle = "QLabel { color: black; background: #8fc8ff; padding: 0 8px; }";
@@ -39,7 +43,7 @@ CStatusLine::CStatusLine(QWidget* pParent)
     m_pNotice->setStyleSheet(QLatin1String(kNoticeStyle));
     m_pNotice->hide();
     addWidget(m_pNotice);
-    SetSummary(false, CDeviceStatusText::SummaryDetails({}));
+    SetSummary(false, false, CDeviceStatusText::SummaryDetails({}));
     // The hint takes the room left between the devices and the remote
     // inputs; a long one is cut there (whole in its tooltip) rather than
     // widening the window.
@@ -80,14 +84,15 @@ void CStatusLine::SetNotice(const QString& strText, const QString& strTip)
     m_pNotice->setVisible(!strText.isEmpty());
 }
 
-void CStatusLine::SetSummary(bool bLive, const QString& strDetails)
+void CStatusLine::SetSummary(bool bLive, bool bConfirmed, const QString& strDetails)
 {
-    if (!m_bSummaryShown || bLive != m_bLive) {
-        m_pSummary->setText(QStringLiteral("\u25CF ") + CDeviceStatusText::SummaryText(bLive));
-        m_pSummary->setStyleSheet(QLatin1String(bLive ? kLiveStyle : kDeadStyle));
+    if (!m_bSummaryShown || bLive != m_bLive || bConfirmed != m_bConfirmed) {
+        m_pSummary->setText(QStringLiteral("\u25CF ") + CDeviceStatusText::SummaryText(bLive, bConfirmed));
+        m_pSummary->setStyleSheet(QLatin1String(!bLive ? kDeadStyle : bConfirmed ? kLiveStyle : kUnconfirmedStyle));
     }
     m_bSummaryShown = true;
     m_bLive = bLive;
+    m_bConfirmed = bConfirmed;
     if (m_pSummary->toolTip() != strDetails)
         m_pSummary->setToolTip(strDetails);
 }
@@ -113,8 +118,9 @@ double CStatusLine::RateOf(int i, const CDmxDeviceStatus& status, qint64 nNowMs)
 void CStatusLine::Update(qint64 nNowMs)
 {
     const QVector<CDmxDeviceStatus> arrStatus = m_fnSource ? m_fnSource() : QVector<CDmxDeviceStatus>();
-    SetSummary(CDeviceStatusText::IsLive(arrStatus), CDeviceStatusText::SummaryDetails(arrStatus));
-    const QString strSummary = CDeviceStatusText::SummaryText(m_bLive);
+    SetSummary(CDeviceStatusText::IsLive(arrStatus), CDeviceStatusText::IsConfirmed(arrStatus),
+               CDeviceStatusText::SummaryDetails(arrStatus));
+    const QString strSummary = CDeviceStatusText::SummaryText(m_bLive, m_bConfirmed);
     if (strSummary != m_strLoggedSummary && m_fnLog)
         m_fnLog(tr("DMX出力: %1").arg(strSummary));
     m_strLoggedSummary = strSummary;
@@ -147,6 +153,12 @@ void CStatusLine::Update(qint64 nNowMs)
             m_arrEntries[i]->setText(strText);
         if (m_arrEntries[i]->toolTip() != strTip)
             m_arrEntries[i]->setToolTip(strTip);
+        // Amber while it sends and nothing is known to take the frames.
+        const bool bUnconfirmed = arrStatus[i].state == CDmxDeviceStatus::State::Live &&
+                                  !CDeviceStatusText::IsConfirmed(arrStatus[i]);
+        const QLatin1String style(bUnconfirmed ? kUnconfirmedEntryStyle : kEntryStyle);
+        if (m_arrEntries[i]->styleSheet() != style)
+            m_arrEntries[i]->setStyleSheet(style);
     }
 }
 

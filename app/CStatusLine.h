@@ -52,6 +52,8 @@ public:
 
     // What the operator sees.
     bool IsLive() const { return m_bLive; }
+    // Live, and something is known to take the frames (green, not amber).
+    bool IsConfirmed() const { return m_bConfirmed; }
     QLabel* GetSummary() const { return m_pSummary; }
     QLabel* GetBlackout() const { return m_pBlackout; }
     // OSC and MIDI: hidden while neither is in use.
@@ -72,7 +74,7 @@ private:
         qint64 nSinceMs = 0;
         double dFps = -1;
     };
-    void SetSummary(bool bLive, const QString& strDetails);
+    void SetSummary(bool bLive, bool bConfirmed, const QString& strDetails);
     QLabel* NewLabel();
     double RateOf(int i, const CDmxDeviceStatus& status, qint64 nNowMs);
 
@@ -93,6 +95,7 @@ private:
     QList<QLabel*> m_arrEntries;
     QVector<Rate> m_arrRates;
     bool m_bLive = false;
+    bool m_bConfirmed = false;
     bool m_bSummaryShown = false;
     QTimer m_timer;
     QElapsedTimer m_clock;

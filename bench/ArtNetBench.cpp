@@ -53,7 +53,8 @@ struct Receiver
         port = ntohs(a.sin_port);
     }
     ~Receiver() { ::close(fd); }
-    // The next datagram whose byte at 'at' is 'value' (others, e.g. announcements, are skipped).
+    // The next datagram whose byte at 'at' is 'value' (others, e.g. announcements and
+    // the device's ArtPolls, are skipped).
     bool WaitFor(std::size_t at, std::uint8_t value) const
     {
         std::uint8_t buf[2048];
@@ -62,7 +63,8 @@ struct Receiver
             if (poll(&p, 1, 1000) <= 0)
                 return false;
             const long n = recv(fd, buf, sizeof buf, 0);
-            if (n > static_cast<long>(at) && buf[at] == value)
+            const bool isPoll = n >= 10 && buf[8] == 0x00 && buf[9] == 0x20;
+            if (!isPoll && n > static_cast<long>(at) && buf[at] == value)
                 return true;
         }
     }

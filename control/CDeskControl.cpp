@@ -214,10 +214,31 @@ bool CDeskControl::IsBlackout() const
 
 // ---- GO -----------------------------------------------------------------------
 
+bool CDeskControl::IsLeverHeld() const
+{
+    for (int n = 0; n <= 1; ++n) {
+        CCross1Fader* pLever = Lever(n);
+        if (pLever && (pLever->IsGrabbed() || pLever->IsFollowing()))
+            return true;
+    }
+    return false;
+}
+
 void CDeskControl::Go()
 {
     if (!m_pConsole)
         return;
+    // The hand wins, and GO says so: it is refused while a lever is held,
+    // and the GO button shows the refusal until the lever is let go. Carried
+    // out at the release instead, it would start a cue at a moment nobody
+    // chose.
+    if (IsLeverHeld()) {
+        if (!m_bGoRefused) {
+            m_bGoRefused = true;
+            EmitFade();
+        }
+        return;
+    }
     const auto now = m_clock();
     switch (m_fade.GetState()) {
     case CGoFade::RUNNING:
@@ -233,6 +254,20 @@ void CDeskControl::Go()
         break;
     }
     StepFade();
+}
+
+void CDeskControl::GetGoTarget(int& nToA, int& nToB) const
+{
+    m_fade.NextTarget(GetLever(0), GetLever(1), nToA, nToB);
+}
+
+int CDeskControl::GetGoRow() const
+{
+    int nToA = 0;
+    int nToB = 0;
+    GetGoTarget(nToA, nToB);
+    // Lever A up (or B down) brings A's row on stage; the other way, B's.
+    return GetSelectedRow(nToA == 255 ? 0 : 1);
 }
 
 int CDeskControl::GetFadePermille() const
@@ -256,7 +291,7 @@ void CDeskControl::StepFade()
             m_pConsole->UpdateAllLevels();
     }
     if (bDone)
-        m_fade.Stop();
+        m_fade.Finish();
     SyncFromDesk();
     if (bDone || nPermille != m_nLastPermille)
         EmitFade();
@@ -390,12 +425,12 @@ void CDeskControl::SyncFromDesk()
     if (!m_pConsole)
         return;
     // The hand wins: a lever taken by the pointer ends the fade where it is.
-    if (m_fade.GetState() != CGoFade::IDLE) {
-        for (int n = 0; n <= 1; ++n) {
-            CCross1Fader* pLever = Lever(n);
-            if (pLever && (pLever->IsGrabbed() || pLever->IsFollowing()))
-                StopFade();
-        }
+    const bool bHeld = IsLeverHeld();
+    if (bHeld && m_fade.GetState() != CGoFade::IDLE)
+        StopFade();
+    if (!bHeld && m_bGoRefused) {
+        m_bGoRefused = false;
+        EmitFade();
     }
     for (int r = 1; r <= 3; ++r) {
         for (int c = 1; c <= 24; ++c) {

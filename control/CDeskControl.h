@@ -88,9 +88,19 @@ public:
     bool IsBlackout() const;
 
     // GO: starts a fade when none runs, pauses a running one, resumes a
-    // paused one. A fade time of 0 cuts.
+    // paused one. A fade time of 0 cuts. A fade stopped by hand is finished
+    // by the next GO (see CGoFade). While the pointer holds a lever GO is
+    // refused, and IsGoRefused() says so until the lever is let go.
     void Go();
     CGoFade::EState GetFadeState() const { return m_fade.GetState(); }
+    bool IsGoRefused() const { return m_bGoRefused; }
+    // Where the next GO takes the levers (while a fade runs: where it goes).
+    void GetGoTarget(int& nToA, int& nToB) const;
+    // The row that the next GO brings on stage (0: the lever it raises plays
+    // no row).
+    int GetGoRow() const;
+    // True while the pointer holds a lever (or its linked partner follows).
+    bool IsLeverHeld() const;
     int GetFadePermille() const;
     // Fade time in tenths of a second, 0..kMaxFadeTenths. A fade already
     // running keeps the time it started with.
@@ -152,6 +162,7 @@ private:
     CGoFade m_fade;
     int m_nFadeTenths = kDefaultFadeTenths;
     int m_nLastPermille = -1;
+    bool m_bGoRefused = false;
     Clock m_clock;
     std::unique_ptr<QTimer> m_pTimer;
 };

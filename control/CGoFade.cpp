@@ -9,14 +9,37 @@ void CGoFade::Target(int nLevelA, int& nToA, int& nToB)
     nToB = bUp ? 0 : 255;
 }
 
+void CGoFade::NextTarget(int nA, int nB, int& nToA, int& nToB) const
+{
+    const bool bAtDestination = nA == m_nTo[0] && nB == m_nTo[1];
+    if (m_nState != IDLE || (m_bUnfinished && !bAtDestination)) {
+        nToA = m_nTo[0];
+        nToB = m_nTo[1];
+        return;
+    }
+    Target(nA, nToA, nToB);
+}
+
 void CGoFade::Start(int nFromA, int nFromB, Duration duration, TimePoint now)
 {
+    int nToA = 0;
+    int nToB = 0;
+    NextTarget(nFromA, nFromB, nToA, nToB);
     m_nFrom[0] = nFromA;
     m_nFrom[1] = nFromB;
-    Target(nFromA, m_nTo[0], m_nTo[1]);
+    m_nTo[0] = nToA;
+    m_nTo[1] = nToB;
+    m_bUnfinished = false;
     m_duration = std::max(duration, Duration::zero());
     m_start = now;
     m_nState = RUNNING;
+}
+
+void CGoFade::Stop()
+{
+    if (m_nState != IDLE)
+        m_bUnfinished = true;
+    m_nState = IDLE;
 }
 
 void CGoFade::Pause(TimePoint now)

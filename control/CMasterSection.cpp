@@ -24,6 +24,7 @@ const CRect kLabelRect(kFaderX - 30, 226, kFaderX + 30, 244);
 const CRect kTimeRect(kPanelX - 26, 140, kPanelX + 26, 164);
 const CRect kProgressRect(kPanelX - 26, 170, kPanelX + 26, 178);
 const CRect kTimeLabelRect(kPanelX - 30, 180, kPanelX + 30, 196);
+const CRect kNextRect(kPanelX - 32, 200, kPanelX + 32, 218);
 constexpr COLORREF kDeskGrey = RGB(63, 63, 63);
 constexpr COLORREF kScaleGrey = RGB(127, 127, 127);
 constexpr COLORREF kPanelGrey = RGB(191, 191, 191);
@@ -49,11 +50,29 @@ CMasterSection::CMasterSection(CDeskControl* pControl, CDeskView* pView) : m_pCo
     m_blackout.SetGeometry(kPanelX, 74, 52, 40);
     m_blackout.SetText(QCoreApplication::translate("CMasterSection", "暗転"));
     m_go.SetGeometry(kPanelX, 116, 52, 40);
-    m_go.SetText(QStringLiteral("GO"));
+    m_go.SetText(GoText());
 
     m_nListener = pControl->AddListener([this](const CDeskControl::Change& c) { OnControlChange(c.nKind); });
     OnControlChange(CDeskControl::Change::BLACKOUT);
     OnControlChange(CDeskControl::Change::FADE);
+}
+
+QString CMasterSection::GoText() const
+{
+    // Which way the next GO moves the knobs: both up or both down.
+    int nToA = 0;
+    int nToB = 0;
+    m_pControl->GetGoTarget(nToA, nToB);
+    return nToA == 255 ? QStringLiteral("GO\u25B2") : QStringLiteral("GO\u25BC");
+}
+
+QString CMasterSection::NextText() const
+{
+    if (m_pControl->IsGoRefused())
+        return QCoreApplication::translate("CMasterSection", "離して");
+    const int nRow = m_pControl->GetGoRow();
+    return nRow >= 1 ? QCoreApplication::translate("CMasterSection", "次 段%1").arg(nRow)
+                     : QCoreApplication::translate("CMasterSection", "次 暗転");
 }
 
 CMasterSection::~CMasterSection()
@@ -128,6 +147,9 @@ void CMasterSection::Draw(CDC& dc)
     dc.SetBkColor(kPanelGrey);
     dc.DrawText(QCoreApplication::translate("CMasterSection", "フェード秒"), kTimeLabelRect,
                 DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    // Where the next GO goes (or why it was refused), below the fade time.
+    dc.SetTextColor(m_pControl->IsGoRefused() ? RGB(192, 0, 0) : RGB(0, 0, 0));
+    dc.DrawText(m_strNext, kNextRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     dc.SelectObject(pOldFont);
 }
 
@@ -230,17 +252,35 @@ void CMasterSection::OnControlChange(int nKind)
         break;
     case Change::FADE: {
         const CGoFade::EState nState = m_pControl->GetFadeState();
-        m_go.SetState(nState == CGoFade::RUNNING  ? CVudLamp::STATE_READY
-                      : nState == CGoFade::PAUSED ? CVudLamp::STATE_MIXED
-                                                  : CVudLamp::STATE_OFF);
+        m_go.SetState(m_pControl->IsGoRefused()   ? CVudLamp::STATE_LIVE
+                      : nState == CGoFade::RUNNING ? CVudLamp::STATE_READY
+                      : nState == CGoFade::PAUSED  ? CVudLamp::STATE_MIXED
+                                                   : CVudLamp::STATE_OFF);
         Invalidate(GetPartRect(GO));
         Invalidate(kProgressRect);
+        UpdateGoTarget(true);
         break;
     }
+    case Change::LEVER:
+    case Change::ROW:
+        UpdateGoTarget(false);
+        break;
     case Change::FADE_TIME:
         Invalidate(kTimeRect);
         break;
     default:
         break;
     }
+}
+
+void CMasterSection::UpdateGoTarget(bool bForce)
+{
+    const QString strGo = GoText();
+    const QString strNext = NextText();
+    if (!bForce && strGo == m_go.GetText() && strNext == m_strNext)
+        return;
+    m_go.SetText(strGo);
+    m_strNext = strNext;
+    Invalidate(GetPartRect(GO));
+    Invalidate(kNextRect);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The master section, drawn in the desk's style to the right of the
 // cross-fader: grand master fader and its level, blackout button (red while
-// on), GO button (green running, amber paused), the fade time and the fade's
-// progress. It draws only inside its own strip, so the desk beside it is
+// on), GO button (green running, amber paused, red while refused because a
+// lever is held; its arrow says which way the next GO moves the knobs), the
+// fade time, the fade's progress and the row the next GO brings on stage. It draws only inside its own strip, so the desk beside it is
 // untouched; it changes nothing itself but asks the control layer, and
 // repaints what the control layer reports.
 #include "desk/CLvDisp.h"
@@ -41,6 +42,10 @@ public:
     // fade time (0.1 s per notch, 1 s when bCoarse). False elsewhere.
     bool OnWheel(int xDesk, int yDesk, int nNotches, bool bCoarse);
 
+    // What the GO button and the line below the fade time say now.
+    QString GetGoText() const { return m_go.GetText(); }
+    QString GetNextText() const { return m_strNext; }
+
     // Desk rectangles of the parts, for tests and the view.
     CRect GetRect() const;
     CRect GetPartRect(EPart nPart) const;
@@ -48,6 +53,11 @@ public:
 private:
     void Invalidate(const CRect& rcDesk);
     void OnControlChange(int nKind);
+    // The GO button's text and the line below the fade time, from where the
+    // next GO goes; repaints them when they changed (always with bForce).
+    void UpdateGoTarget(bool bForce);
+    QString GoText() const;
+    QString NextText() const;
 
     CDeskControl* m_pControl;
     CDeskView* m_pView;
@@ -56,4 +66,5 @@ private:
     CLvDisp m_level;
     CVudLamp m_blackout;
     CVudLamp m_go;
+    QString m_strNext;  // where the next GO goes, as shown
 };

@@ -1,5 +1,6 @@
 #include "drmx/CArtNetBackend.h"
 
+#include "drmx/CArtNetNodes.h"
 #include "drmx/CArtNetPacket.h"
 #include "drmx/CNetDmxDevice.h"
 
@@ -17,7 +18,18 @@ public:
     {
     }
     ~CArtNetDevice() override { Stop(); }
-    bool Start() { return CNetDmxDevice::Start(CArtNetPacket::DefaultPort); }
+    bool Start()
+    {
+        // Nobody has answered yet; without the Art-Net port no answer can arrive.
+        {
+            std::lock_guard lock(m_mutex);
+            m_pollTargets = CUdpSocket::PollTargets(m_destination);
+        }
+        if (!CNetDmxDevice::Start(CArtNetPacket::DefaultPort))
+            return false;
+        SetPeer(IsListening() ? DrMXPeer::Silent : DrMXPeer::Deaf);
+        return true;
+    }
 
 protected:
     std::vector<std::uint8_t> BuildPacket(const std::uint8_t* frame, int nLength) override
@@ -40,6 +52,9 @@ protected:
             if (m_repliesInWindow++ < MaxRepliesPerSecond)
                 Reply(from);
             break;
+        case CArtNetPacket::Kind::PollReply:
+            TakePollReply(data, size, from, nowUs);
+            break;
         case CArtNetPacket::Kind::Dmx:
             if (dmx.portAddress == m_portAddress && dmx.startCode == 0 && InSequence(from, dmx)) {
                 m_input.fill(0);  // slots beyond the packet's length are zero
@@ -57,10 +72,16 @@ protected:
     // to anyone else) now and then, as a reply to a poll would.
     void OnTick(std::int64_t nowUs) override
     {
-        if (nowUs - m_lastAnnounceUs < AnnounceIntervalUs)
-            return;
-        m_lastAnnounceUs = nowUs;
-        Reply(m_destination);
+        if (nowUs - m_lastAnnounceUs >= AnnounceIntervalUs) {
+            m_lastAnnounceUs = nowUs;
+            Reply(m_destination);
+            // And ask, as a controller does, who takes which universe: the
+            // configured node, or the subnets of a broadcast address.
+            const auto poll = CArtNetPacket::BuildPoll();
+            for (const sockaddr_in& to : m_pollTargets)
+                SendLocked(poll, to);
+        }
+        UpdatePeer(nowUs);
     }
 
     bool ReadInput(std::int64_t, std::uint8_t* frame, int nLength) override
@@ -105,7 +126,57 @@ private:
         SendLocked(CArtNetPacket::BuildPollReply(info), poller);
     }
 
+    // An ArtPollReply from a node that takes our Port-Address: the frames
+    // have somewhere to go. Every answer also goes into the list of nodes
+    // that the settings offer.
+    void TakePollReply(const std::uint8_t* data, std::size_t size, const sockaddr_in& from, std::int64_t nowUs)
+    {
+        CArtNetPacket::PollReply reply;
+        if (!CArtNetPacket::ParsePollReply(data, size, reply))
+            return;
+        CArtNetNodes::Instance().Heard(from.sin_addr, reply);
+        if (!reply.TakesPortAddress(m_portAddress))
+            return;
+        if (m_nodes.size() >= MaxNodes && !m_nodes.count(from.sin_addr.s_addr))
+            return;
+        m_nodes[from.sin_addr.s_addr] = {reply.strShortName, nowUs};
+        UpdatePeer(nowUs);
+    }
+
+    // Nodes that have not answered for a few polls are gone.
+    void UpdatePeer(std::int64_t nowUs)
+    {
+        std::string names;
+        for (auto it = m_nodes.begin(); it != m_nodes.end();) {
+            if (nowUs - it->second.heardUs > NodeTimeoutUs) {
+                it = m_nodes.erase(it);
+                continue;
+            }
+            if (!names.empty())
+                names += ", ";
+            names += it->second.strName.empty() ? "?" : it->second.strName;
+            ++it;
+        }
+        const DrMXPeer peer = !m_nodes.empty() ? DrMXPeer::Answered
+                              : IsListening()  ? DrMXPeer::Silent
+                                               : DrMXPeer::Deaf;
+        if (peer != m_peer || names != m_strNodes) {
+            m_peer = peer;
+            m_strNodes = names;
+            SetPeer(peer, names);
+        }
+    }
+
+    struct Node
+    {
+        std::string strName;
+        std::int64_t heardUs = 0;
+    };
+
     static constexpr std::int64_t AnnounceIntervalUs = 2'500'000;
+    // Three polls unanswered (a node answers within 3 s of one).
+    static constexpr std::int64_t NodeTimeoutUs = 3 * AnnounceIntervalUs + 500'000;
+    static constexpr std::size_t MaxNodes = 16;
     static constexpr int MaxRepliesPerSecond = 20;
 
     int m_portAddress;
@@ -117,6 +188,10 @@ private:
     std::array<std::uint8_t, 513> m_input{};
     bool m_haveInput = false;
     std::map<std::pair<std::uint32_t, std::uint8_t>, std::uint8_t> m_lastSequence;
+    std::vector<sockaddr_in> m_pollTargets;
+    std::map<std::uint32_t, Node> m_nodes;  // by address: the nodes that take our Port-Address
+    DrMXPeer m_peer = DrMXPeer::Silent;
+    std::string m_strNodes;
 };
 }  // namespace
 

@@ -4,7 +4,9 @@
 // what was configured); input is the latest ArtDmx for the same Port-Address
 // from any other source. The device answers ArtPoll, and announces itself to
 // the configured node every 2.5 s, so that sources list it as a subscriber of
-// its Port-Address and send it their data.
+// its Port-Address and send it their data. As often it sends ArtPoll to the
+// configured address (for 255.255.255.255: to each subnet's broadcast
+// address) and says whether a node answered that it takes the Port-Address.
 #include "drmx/CDrMXBackend.h"
 
 #include <cstdint>

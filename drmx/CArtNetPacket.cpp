@@ -81,13 +81,72 @@ std::vector<std::uint8_t> CArtNetPacket::BuildPollReply(const PollReplyInfo& inf
     return p;
 }
 
+std::vector<std::uint8_t> CArtNetPacket::BuildPoll()
+{
+    std::vector<std::uint8_t> p(22, 0);
+    putHeader(p, OpPoll);
+    p[10] = kProtVer >> 8;
+    p[11] = kProtVer & 0xFF;
+    // Flags 0: replies only when polled, no diagnostics; not targeted.
+    p[20] = 0x00;  // Oem: unknown (0x00FF)
+    p[21] = 0xFF;
+    return p;
+}
+
+namespace {
+// A fixed-size text field: up to its first NUL, and never into its last
+// byte, which is the NUL of a full field; printable ASCII kept, anything
+// else shown as '?'.
+std::string fieldText(const std::uint8_t* data, std::size_t size, std::size_t offset, std::size_t field)
+{
+    std::string text;
+    for (std::size_t i = offset; i + 1 < offset + field && i < size && data[i] != 0; ++i)
+        text.push_back(data[i] >= 0x20 && data[i] < 0x7F ? static_cast<char>(data[i]) : '?');
+    return text;
+}
+
+std::uint8_t byteAt(const std::uint8_t* data, std::size_t size, std::size_t offset)
+{
+    return offset < size ? data[offset] : 0;
+}
+}  // namespace
+
+bool CArtNetPacket::PollReply::TakesPortAddress(int portAddress) const
+{
+    for (int out : outputs)
+        if (out >= 0 && out == portAddress)
+            return true;
+    return false;
+}
+
+bool CArtNetPacket::ParsePollReply(const std::uint8_t* data, std::size_t size, PollReply& reply)
+{
+    if (!data || size < PollReplyMinSize || std::memcmp(data, kId, sizeof kId) != 0 ||
+        static_cast<std::uint16_t>(data[8] | (data[9] << 8)) != OpPollReply)
+        return false;
+    reply = PollReply();
+    std::copy(data + 10, data + 14, reply.ip.begin());
+    const int net = data[18] & 0x7F;
+    const int sub = data[19] & 0x0F;
+    reply.strShortName = fieldText(data, size, 26, 18);
+    reply.strLongName = fieldText(data, size, 44, 64);
+    // PortTypes says which ports exist and what they do; NumPorts is only
+    // informational.
+    for (std::size_t i = 0; i < 4; ++i)
+        if (data[174 + i] & 0x80)
+            reply.outputs[i] = (net << 8) | (sub << 4) | (data[190 + i] & 0x0F);
+    reply.style = data[200];
+    reply.bindIndex = byteAt(data, size, 211);
+    return true;
+}
+
 CArtNetPacket::Kind CArtNetPacket::Parse(const std::uint8_t* data, std::size_t size, Dmx& dmx)
 {
     if (!data || size < 10 || std::memcmp(data, kId, sizeof kId) != 0)
         return Kind::Invalid;
     const std::uint16_t opCode = static_cast<std::uint16_t>(data[8] | (data[9] << 8));
     if (opCode == OpPollReply)
-        return Kind::Other;  // the only packet without a version field
+        return Kind::PollReply;  // the only packet without a version field
     if (size < 12 || ((data[10] << 8) | data[11]) < kProtVer)
         return Kind::Invalid;
     if (opCode == OpPoll)

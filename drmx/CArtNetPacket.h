@@ -1,9 +1,11 @@
 #pragma once
 // Art-Net 4 packets the desk sends and understands: ArtDmx/ArtNzs (levels),
-// ArtPoll (discovery request) and ArtPollReply (our answer).
+// ArtPoll (discovery request, ours and others') and ArtPollReply (our answer,
+// and the nodes' answers to our polls).
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CArtNetPacket
@@ -37,7 +39,28 @@ public:
     };
     static std::vector<std::uint8_t> BuildPollReply(const PollReplyInfo& info);
 
-    enum class Kind { Invalid, Dmx, Poll, Other };
+    // The controller's ArtPoll (22 bytes): answers by unicast, no diagnostics.
+    static std::vector<std::uint8_t> BuildPoll();
+
+    // What a node says of itself in an ArtPollReply.
+    static constexpr std::size_t PollReplyMinSize = 207;  // older nodes send less than the full 239
+    struct PollReply
+    {
+        std::array<std::uint8_t, 4> ip{};  // network order
+        std::string strShortName;           // printable ASCII only (anything else is '?')
+        std::string strLongName;
+        // Port-Address of each of the four ports that outputs data from
+        // Art-Net (takes ArtDmx); -1 for a port that does not.
+        std::array<int, 4> outputs{{-1, -1, -1, -1}};
+        std::uint8_t style = 0;
+        std::uint8_t bindIndex = 0;
+        bool TakesPortAddress(int portAddress) const;
+    };
+    // False unless the datagram is an ArtPollReply of at least
+    // PollReplyMinSize bytes; missing trailing fields count as zero.
+    static bool ParsePollReply(const std::uint8_t* data, std::size_t size, PollReply& reply);
+
+    enum class Kind { Invalid, Dmx, Poll, PollReply, Other };
     struct Dmx
     {
         int portAddress = 0;

@@ -105,6 +105,21 @@ DrMXProblem CDrMXRegistry::Problem(std::uint32_t handle) const
     return entry && entry->device ? entry->device->LastProblem() : DrMXProblem::DeviceLost;
 }
 
+bool CDrMXRegistry::GetReport(std::uint32_t handle, Report& report) const
+{
+    auto entry = Find(handle);
+    if (!entry)
+        return false;
+    // Under the device's own lock, so that a close cannot take it away meanwhile.
+    std::lock_guard<std::mutex> io(entry->io);
+    if (!entry->device)
+        return false;
+    report.nFramesOut = entry->device->FramesOut();
+    report.bResting = entry->device->IsResting();
+    report.peer = entry->device->Peer(&report.strPeerName);
+    return true;
+}
+
 void CDrMXRegistry::Close(std::uint32_t handle)
 {
     std::shared_ptr<OpenDevice> entry;

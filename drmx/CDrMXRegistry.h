@@ -37,6 +37,17 @@ public:
     bool Write(std::uint32_t handle, const std::uint8_t* frame, int nLength, int nTimeoutMs);
     bool Read(std::uint32_t handle, std::uint8_t* frame, int nLength, int nTimeoutMs);
     void Close(std::uint32_t handle);
+    // What a device can tell about its output: frames that actually went
+    // out, whether the levels rest, who is known to take them. False when
+    // the handle is not open.
+    struct Report
+    {
+        std::uint64_t nFramesOut = 0;
+        bool bResting = false;
+        DrMXPeer peer = DrMXPeer::Direct;
+        std::string strPeerName;
+    };
+    bool GetReport(std::uint32_t handle, Report& report) const;
     int OpenCount() const;
 
 private:

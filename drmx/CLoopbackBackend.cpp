@@ -10,8 +10,10 @@ public:
     ~CLoopbackDevice() override { CLoopbackBus::Instance().CloseDevice(m_index); }
     bool Write(const std::uint8_t* frame, int nLength, int) override
     {
-        if (CLoopbackBus::Instance().WriteDevice(m_index, frame, nLength))
+        if (CLoopbackBus::Instance().WriteDevice(m_index, frame, nLength)) {
+            CountFrameOut();
             return true;
+        }
         SetProblem(m_index < CLoopbackBus::Instance().DeviceCount() ? DrMXProblem::SendFailed
                                                                      : DrMXProblem::DeviceLost);
         return false;

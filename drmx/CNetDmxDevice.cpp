@@ -86,6 +86,8 @@ bool CNetDmxDevice::SendFrameLocked(std::int64_t nowUs)
         SetProblem(errno == ENETUNREACH || errno == EHOSTUNREACH ? DrMXProblem::NetworkUnreachable
                                                                  : DrMXProblem::SendFailed);
     }
+    if (ok)
+        CountFrameOut();
     if (ok && m_localPort == 0)
         m_localPort = m_socket.LocalPort();  // an unbound socket gets its port on the first send
     m_everSent = m_everSent || ok;
@@ -103,6 +105,9 @@ bool CNetDmxDevice::Write(const std::uint8_t* frame, int nLength, int)
     m_pacedSendFailed = false;
     const std::int64_t now = NowUs();
     const bool changed = nLength != m_sentLength || !std::equal(frame, frame + nLength, m_sentFrame.begin());
+    // Resting once the repeats of an unchanged frame are out: from then on
+    // only a keep-alive goes now and then.
+    SetResting(!changed && !m_pending && m_repeats >= UnchangedSends);
     // A repeat of unchanged data waits for a write with room for it: deferred,
     // it would take the slot that the next change needs. After a failed send
     // the frame is tried again at the pace, and every write says it failed

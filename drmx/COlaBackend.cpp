@@ -3,6 +3,8 @@
 #include <ola/Callback.h>
 #include <ola/DmxBuffer.h>
 #include <ola/client/ClientWrapper.h>
+#include <ola/client/OlaClient.h>
+#include <ola/io/SelectServer.h>
 
 #include <algorithm>
 #include <array>
@@ -18,6 +20,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -91,6 +94,7 @@ public:
 private:
     void Run()
     {
+        pthread_setname_np(pthread_self(), "kalvo-ola");
         ola::client::OlaClientWrapper wrapper(false);  // never launch olad
         const bool ok = wrapper.Setup();
         if (ok) {
@@ -129,8 +133,10 @@ private:
             m_sendQueued = false;
             buffer.Set(m_output.data(), static_cast<unsigned>(m_output.size()));
         }
-        if (!m_lost.load())
+        if (!m_lost.load()) {
             m_client->SendDMX(m_outputUniverse, buffer, ola::client::SendDMXArgs());
+            CountFrameOut();
+        }
     }
 
     void OnDmx(const ola::client::DMXMetadata& metadata, const ola::DmxBuffer& data)
@@ -153,7 +159,17 @@ private:
             m_registrationFailed = true;
     }
 
-    void OnClosed() { m_lost = true; }
+    // olad went away. Nothing is left for this thread to do, and libola's
+    // loop would go on polling the dead connection at full speed, taking a
+    // core from the other devices' threads until the refresh drops this
+    // device: the loop ends here (a new device connects again).
+    void OnClosed()
+    {
+        m_lost = true;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_server)
+            m_server->Terminate();
+    }
 
     const unsigned m_outputUniverse;
     const long long m_inputUniverse;
@@ -230,4 +246,31 @@ std::unique_ptr<CDrMXDevice> COlaBackend::Open(const std::u16string& id)
         return nullptr;
     }
     return device;
+}
+
+namespace {
+void takeUniverses(std::vector<COlaBackend::Universe>* pList, ola::io::SelectServer* pServer,
+                   const ola::client::Result& result, const std::vector<ola::client::OlaUniverse>& universes)
+{
+    if (result.Success())
+        for (const auto& u : universes)
+            pList->push_back({u.Id(), u.Name()});
+    pServer->Terminate();
+}
+}  // namespace
+
+std::vector<COlaBackend::Universe> COlaBackend::ListUniverses(int nTimeoutMs)
+{
+    std::vector<Universe> list;
+    if (!ServerAnswers(SERVER_PORT, 100))
+        return list;
+    ola::client::OlaClientWrapper wrapper(false);  // never launch olad
+    if (!wrapper.Setup())
+        return list;
+    ola::io::SelectServer* pServer = wrapper.GetSelectServer();
+    wrapper.GetClient()->FetchUniverseList(ola::NewSingleCallback(&takeUniverses, &list, pServer));
+    pServer->RegisterSingleTimeout(static_cast<unsigned>(std::max(nTimeoutMs, 1)),
+                                   ola::NewSingleCallback(pServer, &ola::io::SelectServer::Terminate));
+    pServer->Run();
+    return list;
 }

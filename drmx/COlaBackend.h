@@ -7,6 +7,8 @@
 #include "drmx/CDrMXBackend.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class COlaBackend : public CDrMXBackend
 {
@@ -24,6 +26,15 @@ public:
     std::u16string Id() const;
     // true when something accepts connections on the daemon's port.
     static bool ServerAnswers(std::uint16_t port, int nTimeoutMs);
+
+    // The universes of an olad that already runs (empty when none answers,
+    // or when it has not listed them within nTimeoutMs). Never starts one.
+    struct Universe
+    {
+        unsigned nId = 0;
+        std::string strName;
+    };
+    static std::vector<Universe> ListUniverses(int nTimeoutMs);
 
 private:
     int m_nConfigIndex;

@@ -45,6 +45,8 @@ public:
     {
         if (!CNetDmxDevice::Start(CSacnPacket::DefaultPort))
             return false;
+        // A receiver never answers a source: what is sent is never confirmed.
+        SetPeer(DrMXPeer::NoReply);
         // Joining sends a membership report, so only a device that uses the
         // multicast groups joins one.
         if (m_multicast && IsListening())

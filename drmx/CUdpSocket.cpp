@@ -62,6 +62,32 @@ bool CUdpSocket::IsBroadcastAddress(in_addr addr)
     return broadcast;
 }
 
+std::vector<sockaddr_in> CUdpSocket::PollTargets(const sockaddr_in& to)
+{
+    if (to.sin_addr.s_addr != htonl(INADDR_BROADCAST))
+        return {to};
+    std::vector<sockaddr_in> targets;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return {to};
+    for (ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!(i->ifa_flags & IFF_BROADCAST) || !(i->ifa_flags & IFF_UP) || !i->ifa_broadaddr ||
+            i->ifa_broadaddr->sa_family != AF_INET)
+            continue;
+        sockaddr_in target = to;
+        target.sin_addr = reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr)->sin_addr;
+        bool seen = false;
+        for (const sockaddr_in& t : targets)
+            seen = seen || t.sin_addr.s_addr == target.sin_addr.s_addr;
+        if (!seen)
+            targets.push_back(target);
+    }
+    freeifaddrs(list);
+    if (targets.empty())
+        targets.push_back(to);
+    return targets;
+}
+
 in_addr CUdpSocket::SourceAddressFor(const sockaddr_in& to)
 {
     in_addr none{};

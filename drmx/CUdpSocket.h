@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CUdpSocket
 {
@@ -22,6 +23,10 @@ public:
     static bool IsLocalAddress(in_addr addr);
     // True for 255.255.255.255 and the broadcast address of any interface.
     static bool IsBroadcastAddress(in_addr addr);
+    // Where an Art-Net poll for a device sending to 'to' goes: 'to' itself,
+    // or, for the limited broadcast 255.255.255.255, the directed broadcast
+    // address of every interface that has one (with the port of 'to').
+    static std::vector<sockaddr_in> PollTargets(const sockaddr_in& to);
     // The local address the kernel would send from to reach 'to'; 0.0.0.0 when unknown.
     static in_addr SourceAddressFor(const sockaddr_in& to);
 

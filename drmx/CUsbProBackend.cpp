@@ -305,6 +305,8 @@ private:
                 const ssize_t n = ::write(m_fd, unsent.data() + offset, unsent.size() - offset);
                 if (n > 0) {
                     offset += static_cast<std::size_t>(n);
+                    if (offset == unsent.size())
+                        CountFrameOut();
                     continue;
                 }
                 if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {

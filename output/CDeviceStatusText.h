@@ -20,8 +20,9 @@ public:
 
     // "出力中", "探しています", "異常: reason", ...
     static QString StateText(const CDmxDeviceStatus& status);
-    // The entry: short device, state, and while live the frame rate and
-    // (for devices that read) whether input arrives.
+    // The entry: short device, state, and while live the frame rate (frames
+    // that went out; "resting" while only keep-alives go) and (for devices
+    // that read) whether input arrives.
     // dFps < 0: no rate measured yet.
     static QString Entry(const CDmxDeviceStatus& status, double dFps);
     // Everything about the device, for the tooltip: the string (up to
@@ -32,7 +33,13 @@ public:
     static const CDmxDeviceStatus* FirstUniverse(const QVector<CDmxDeviceStatus>& arrStatus);
     // True when dimmers 1-512 go out now.
     static bool IsLive(const QVector<CDmxDeviceStatus>& arrStatus);
-    static QString SummaryText(bool bLive);
+    // True when the device carrying dimmers 1-512 sends and something is
+    // known to take its frames (a wire, a daemon, an answering node).
+    static bool IsConfirmed(const QVector<CDmxDeviceStatus>& arrStatus);
+    static bool IsConfirmed(const CDmxDeviceStatus& status);
+    static QString SummaryText(bool bLive, bool bConfirmed = true);
+    // "出力中", or what is known of the far end of a network device.
+    static QString LiveText(DrMXPeer peer);
     static QString SummaryDetails(const QVector<CDmxDeviceStatus>& arrStatus);
     static QString BlackoutText();
 };

@@ -3,6 +3,8 @@
 // and the devices' own threads keep it; the user-interface thread takes a
 // copy of every device's record a few times a second with DmxStatusSnapshot
 // (DoctorMXList.h), which never waits for a transfer.
+#include "drmx/DrMXPeer.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -22,7 +24,10 @@ struct CDmxDeviceStatus
     int nUniverse = 0;           // carries dimmers 512 * nUniverse + 1 to 512 * nUniverse + 512
     State state = State::Looking;
     QString strReason;           // for Failing, NotFound and PeerUnreachable; else empty
-    quint64 nFramesSent = 0;     // frames written since the device was configured
+    quint64 nFramesSent = 0;     // frames that went out since the device was configured
+    bool bResting = false;       // the levels rest: only keep-alive frames go out
+    DrMXPeer peer = DrMXPeer::Direct;  // who is known to take the frames
+    QString strPeerName;         // the answering node's short name(s), when one answered
     bool bInputArrives = false;  // the latest read brought input from the device
     QString strLastError;        // the latest problem seen, kept after recovery; empty when none
     qint64 nLastSuccessMs = -1;  // when a frame last went out (ms since the epoch); -1: never

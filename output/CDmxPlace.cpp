@@ -27,15 +27,23 @@ CDoctorMX* CDmxPlace::Look()
     if (!ended)
         return nullptr;
     if (!result.hDevice) {
-        SetState(StateFor(result.problem), result.problem);
+        // An interface pulled out is then missing from its port, or from the
+        // ports looked at: that is the same fault, and "disconnected" says
+        // more than "not found" does.
+        const bool bSameFault = m_lostWith != DrMXProblem::None &&
+                                (result.problem == DrMXProblem::NoSuchPort || result.problem == DrMXProblem::NotFound);
+        SetState(StateFor(result.problem), bSameFault ? m_lostWith : result.problem);
         return nullptr;
     }
+    m_lostWith = DrMXProblem::None;
     auto* p = new CDoctorMX;
     p->SetDeviceId(QString::fromStdU16String(result.strId));
     p->SetHandle(result.hDevice);
     p->m_nUniverse = m_nUniverse;
     p->LoadFrameFromLevels(m_nUniverse);
     m_nFailCount = 0;
+    // A new device counts its frames from 0: the place's count runs on.
+    m_nFramesBase = m_nFramesSent.load(std::memory_order_relaxed);
     return p;
 }
 
@@ -45,8 +53,10 @@ bool CDmxPlace::Transfer(CDoctorMX& device, qint64 nNowMs)
     SetInput(device.ReadFrame() != 0);
     if (device.WriteFrame()) {
         CountSent(nNowMs);
+        TakeReport(device);
         return true;
     }
+    TakeReport(device);
     const DrMXProblem problem = device.Problem();
     if (m_stateSeen != CDmxDeviceStatus::State::Failing || problem != m_problemSeen)
         SetState(CDmxDeviceStatus::State::Failing, problem);
@@ -57,14 +67,32 @@ void CDmxPlace::Send(CDoctorMX& device, qint64 nNowMs)
 {
     if (device.WriteFrame())
         CountSent(nNowMs);
+    // The count stays current while a fader moves, late ticks or not.
+    TakeReport(device);
+}
+
+void CDmxPlace::TakeReport(const CDoctorMX& device)
+{
+    CDrMXRegistry::Report report;
+    if (!device.GetReport(report))
+        return;
+    // Frames the device put on the wire, paced ones included: a write that
+    // sent nothing (resting, or deferred to the pace) is not a frame out.
+    m_nFramesSent.store(m_nFramesBase + report.nFramesOut, std::memory_order_relaxed);
+    if (report.bResting == m_bRestingSeen && report.peer == m_peerSeen && report.strPeerName == m_strPeerNameSeen)
+        return;
+    m_bRestingSeen = report.bResting;
+    m_peerSeen = report.peer;
+    m_strPeerNameSeen = report.strPeerName;
+    std::lock_guard<std::mutex> lock(m_mtxStatus);
+    m_status.bResting = report.bResting;
+    m_status.peer = report.peer;
+    m_status.strPeerName = QString::fromStdString(report.strPeerName);
 }
 
 void CDmxPlace::CountSent(qint64 nNowMs)
 {
     m_nFailCount = 0;
-    // One writer at a time (the tick or a send between ticks, never both):
-    // a plain store, no locked add.
-    m_nFramesSent.store(m_nFramesSent.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     m_nLastSuccessMs.store(nNowMs, std::memory_order_relaxed);
     if (m_stateSeen != CDmxDeviceStatus::State::Live)
         SetState(CDmxDeviceStatus::State::Live, DrMXProblem::None);
@@ -72,8 +100,18 @@ void CDmxPlace::CountSent(qint64 nNowMs)
 
 void CDmxPlace::Forget()
 {
+    m_lostWith = m_problemSeen == DrMXProblem::DeviceLost ? DrMXProblem::DeviceLost : DrMXProblem::None;
     m_nFailCount = 0;
     SetInput(false);
+    m_bRestingSeen = false;
+    m_peerSeen = DrMXPeer::Direct;
+    m_strPeerNameSeen.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_mtxStatus);
+        m_status.bResting = false;
+        m_status.peer = DrMXPeer::Direct;
+        m_status.strPeerName.clear();
+    }
     // The reason it failed stays in the last error.
     SetState(CDmxDeviceStatus::State::Looking, DrMXProblem::None);
 }

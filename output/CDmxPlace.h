@@ -16,6 +16,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 class CDoctorMX;
 
@@ -57,6 +58,8 @@ private:
     void SetState(CDmxDeviceStatus::State state, DrMXProblem problem);
     void SetInput(bool bArrives);
     void CountSent(qint64 nNowMs);
+    // Frames out, rest and peer from the device, into the status.
+    void TakeReport(const CDoctorMX& device);
 
     std::shared_ptr<CDrMXBackend> m_backend;
     int m_nIndex;
@@ -66,6 +69,11 @@ private:
     CDmxDeviceStatus::State m_stateSeen = CDmxDeviceStatus::State::Looking;  // refresh thread's copy
     DrMXProblem m_problemSeen = DrMXProblem::None;
     bool m_bInputSeen = false;
+    DrMXProblem m_lostWith = DrMXProblem::None;  // the device was dropped because it went away
+    quint64 m_nFramesBase = 0;  // frames out of the devices before the open one
+    bool m_bRestingSeen = false;
+    DrMXPeer m_peerSeen = DrMXPeer::Direct;
+    std::string m_strPeerNameSeen;
 
     mutable std::mutex m_mtxStatus;  // guards m_status; never held across a transfer
     CDmxDeviceStatus m_status;

@@ -52,3 +52,8 @@ DrMXProblem CDoctorMX::Problem() const
 {
     return CDrMXRegistry::Instance().Problem(m_hDevice);
 }
+
+bool CDoctorMX::GetReport(CDrMXRegistry::Report& report) const
+{
+    return CDrMXRegistry::Instance().GetReport(m_hDevice, report);
+}

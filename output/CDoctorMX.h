@@ -2,6 +2,7 @@
 // One open DMX interface with its output frame (what the desk sends) and its
 // input frame (what the interface last reported). Frame bytes are atomic: the
 // user-interface thread writes slots while the refresh thread sends them.
+#include "drmx/CDrMXRegistry.h"
 #include "drmx/DrMXLib.h"
 #include "drmx/DrMXProblem.h"
 #include "output/CDrMXBox.h"
@@ -25,6 +26,8 @@ public:
     void LoadFrameFromLevels(int nDeviceIndex);
     // Why the latest write failed.
     DrMXProblem Problem() const;
+    // Frames out, rest and peer, as the device tells them; false when not open.
+    bool GetReport(CDrMXRegistry::Report& report) const;
 
     QString m_strDeviceId;
     std::uint32_t m_hDevice = 0;

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, ASan and UBSan) and runs each
 # for a bounded time from a small seed corpus: the show-file reader, the
-# Art-Net and streaming DMX (packet and receiver) readers, the USB Pro stream
-# reader, the device strings, the remote inputs (OSC datagrams, MIDI byte
-# streams) and the stage journal. A crash ends the script with its report;
-# the input that caused it is left in build/fuzz/crash/TARGET/.
+# Art-Net and streaming DMX (packet and receiver) readers, the nodes' answers
+# to our Art-Net polls, the USB Pro stream reader, the device strings, the
+# remote inputs (OSC datagrams, MIDI byte streams) and the stage journal. A
+# crash ends the script with its report; the input that caused it is left in
+# build/fuzz/crash/TARGET/.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (default 300 s each, every target)
-#   TARGET: show_file artnet sacn usbpro device_string osc midi journal
+#   TARGET: show_file artnet artpoll_reply sacn usbpro device_string osc midi journal
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(show_file artnet sacn usbpro device_string osc midi journal)
+[ ${#targets[@]} -gt 0 ] || targets=(show_file artnet artpoll_reply sacn usbpro device_string osc midi journal)
 out=$root/build/fuzz
 mkdir -p "$out/obj"
 
@@ -44,6 +45,7 @@ build() {
   case $1 in
   show_file) link show_file ShowFileFuzz.cpp show/CArchive.cpp show/CShowData.cpp platform/CException.cpp ;;
   artnet) link artnet ArtNetFuzz.cpp drmx/CArtNetPacket.cpp ;;
+  artpoll_reply) link artpoll_reply ArtPollReplyFuzz.cpp drmx/CArtNetPacket.cpp drmx/CArtNetNodes.cpp ;;
   sacn) link sacn SacnFuzz.cpp drmx/CSacnPacket.cpp drmx/CSacnReceiver.cpp ;;
   usbpro) link usbpro UsbProFuzz.cpp drmx/CUsbProParser.cpp ;;
   journal) link journal JournalFuzz.cpp show/CJournalFile.cpp show/CStageState.cpp show/CArchive.cpp show/CShowData.cpp \
@@ -86,6 +88,22 @@ put("artnet", "dmx", head + struct.pack("<H", 0x5000) + b"\x00\x0e\x07\x00" + st
     + struct.pack(">H", 512) + bytes(range(256)) * 2)
 put("artnet", "nzs", head + struct.pack("<H", 0x5100) + b"\x00\x0e\x01\xcc\x05\x00" + struct.pack(">H", 2) + b"\x10\x20")
 put("artnet", "poll", head + struct.pack("<H", 0x2000) + b"\x00\x0e\x06\x00")
+
+# ArtPollReply: a four-port node (239 bytes) and an older one's 207 bytes.
+def reply(size, net, sub, types, outs, name):
+    r = bytearray(size)
+    r[0:8] = head
+    r[8:10] = struct.pack("<H", 0x2100)
+    r[10:14] = bytes([127, 0, 0, 2])
+    r[14:16] = struct.pack("<H", 6454)
+    r[18], r[19] = net, sub
+    r[26:26 + len(name)] = name
+    r[173] = len(types)
+    for i, (t, o) in enumerate(zip(types, outs)):
+        r[174 + i], r[190 + i] = t, o
+    return bytes(r)
+put("artpoll_reply", "four", reply(239, 1, 2, [0x80, 0x80, 0xc0, 0x40], [0, 1, 2, 3], b"NODE-4"))
+put("artpoll_reply", "short", reply(207, 0, 0, [0x80], [5], b"old \xff node"))
 
 # Streaming DMX: a data packet (first byte even), and a receiver script (odd).
 def sacn(universe, priority, seq, values):

@@ -152,6 +152,38 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
         <source>ブラックアウト</source>
         <translation>blackout</translation>
     </message>
+    <message>
+        <source>送信中、確認なし</source>
+        <translation>sending, no confirmation</translation>
+    </message>
+    <message>
+        <source>ノードの応答なし</source>
+        <translation>no node answers</translation>
+    </message>
+    <message>
+        <source>送信中、応答を受けられません</source>
+        <translation>sending, cannot hear nodes</translation>
+    </message>
+    <message>
+        <source>静止中</source>
+        <translation>resting</translation>
+    </message>
+    <message>
+        <source>ノード: %1</source>
+        <translation>Node: %1</translation>
+    </message>
+    <message>
+        <source>このユニバースを受けると答えた Art-Net ノードはありません（ArtPoll）</source>
+        <translation>No Art-Net node has answered that it takes this universe (ArtPoll)</translation>
+    </message>
+    <message>
+        <source>ほかのプログラムが UDP 6454 を使っているため、ノードの応答を受けられません</source>
+        <translation>Another program holds UDP port 6454, so the nodes’ answers cannot be heard</translation>
+    </message>
+    <message>
+        <source>送信中（未確認）</source>
+        <translation>sending, unconfirmed</translation>
+    </message>
 </context>
 <context>
     <name>CDmxPlace</name>
@@ -209,6 +241,26 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
     <message>
         <source>DMX出力機器を1台以上書いてください。</source>
         <translation>Write at least one DMX output device.</translation>
+    </message>
+    <message>
+        <source>見つかった機器（ダブルクリックで追加）</source>
+        <translation>Devices found (double-click to add)</translation>
+    </message>
+    <message>
+        <source>追加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>再検索</source>
+        <translation>Search Again</translation>
+    </message>
+    <message>
+        <source>探しています…</source>
+        <translation>Searching…</translation>
+    </message>
+    <message>
+        <source>見つかりません（Art-Net ノードは、設定した機器がポーリングして応答したものだけが出ます）</source>
+        <translation>None found (Art-Net nodes show here once they have answered a configured device’s poll)</translation>
     </message>
 </context>
 <context>
@@ -680,6 +732,18 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
     <message>
         <source>フェード秒</source>
         <translation>Fade s</translation>
+    </message>
+    <message>
+        <source>離して</source>
+        <translation>let go</translation>
+    </message>
+    <message>
+        <source>次 段%1</source>
+        <translation>to row %1</translation>
+    </message>
+    <message>
+        <source>次 暗転</source>
+        <translation>to dark</translation>
     </message>
 </context>
 <context>

@@ -1,3 +1,6 @@
+// The Art-Net reader's "slots" field meets Qt's keyword: it comes first.
+#include "drmx/CArtNetNodes.h"
+
 #include "app/CDmxSettingsDlg.h"
 
 #include "drmx/CDrMXConfig.h"
@@ -9,6 +12,9 @@
 
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTest>
+
+#include <arpa/inet.h>
 
 namespace {
 std::vector<std::u16string> ids()
@@ -56,4 +62,38 @@ TEST(DmxSettingsDlgTest, CommitChecksStoresAppliesAndDrops)
     QSettings(QStringLiteral("Kalvo Project"), QStringLiteral("Kalvo CF")).remove(QStringLiteral("DMX"));
     CDrMXRegistry::Instance().SetBackends({});
     CLoopbackBus::Instance().Reset();
+}
+
+// The dialog offers what it found: here an Art-Net node that answered a
+// poll (two output ports, one of them ours already in the list). No olad
+// runs here and none is started. A pick adds a line, never twice.
+TEST(DmxSettingsDlgTest, OffersTheNodesThatAnsweredAndAddsAPick)
+{
+    CArtNetPacket::PollReplyInfo info;  // a reply as a node with one port sends it
+    info.portAddress = 0x0012;
+    std::vector<std::uint8_t> reply = CArtNetPacket::BuildPollReply(info);
+    reply[174 + 1] = 0x80;  // and a second output port: Port-Address 0x0013
+    reply[190 + 1] = 0x03;
+    const char name[] = "DIMMER-RACK";
+    std::copy(name, name + sizeof name, reply.begin() + 26);
+    CArtNetPacket::PollReply parsed;
+    ASSERT_TRUE(CArtNetPacket::ParsePollReply(reply.data(), reply.size(), parsed));
+    CArtNetNodes::Instance().Clear();
+    CArtNetNodes::Instance().Heard(in_addr{htonl(0x7F000002)}, parsed);
+
+    CDmxSettingsDlg dlg(QStringList{QStringLiteral("artnet://127.0.0.2/18")}, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.IsSearching(); }, 10000));
+    const QStringList found = dlg.Candidates();
+    EXPECT_TRUE(found.contains("artnet://127.0.0.2/18")) << found.join(" | ").toStdString();
+    EXPECT_TRUE(found.contains("artnet://127.0.0.2/19")) << found.join(" | ").toStdString();
+    for (const QString& s : found)
+        EXPECT_FALSE(s.startsWith("ola://")) << "no olad runs here";
+    EXPECT_TRUE(CDrMXConfig::Check(found).isEmpty()) << "every offer is a usable string";
+
+    dlg.AddCandidate(static_cast<int>(found.indexOf("artnet://127.0.0.2/18")));
+    dlg.AddCandidate(static_cast<int>(found.indexOf("artnet://127.0.0.2/19")));
+    dlg.AddCandidate(static_cast<int>(found.indexOf("artnet://127.0.0.2/19")));
+    dlg.AddCandidate(-1);
+    EXPECT_EQ(dlg.Devices(), (QStringList{"artnet://127.0.0.2/18", "artnet://127.0.0.2/19"}));
+    CArtNetNodes::Instance().Clear();
 }

@@ -186,6 +186,56 @@ TEST_F(MasterSection, MasterFaderDragsAndGoButtonStartsTheFade)
     EXPECT_EQ(K().GetLever(0), 255);
 }
 
+// The GO button says which way the next GO moves the knobs and which row it
+// brings on stage, a fade caught by hand included; GO pressed while the
+// pointer holds a lever is refused, red, until the lever is let go.
+TEST_F(MasterSection, GoButtonShowsWhereTheNextGoGoesAndARefusal)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
+    K().SelectRow(0, 1);
+    K().SelectRow(1, 2);
+    K().SetLever(1, 255);  // both knobs at the bottom: row 2 on stage
+    EXPECT_EQ(M().GetGoText(), "GO\u25B2");
+    EXPECT_EQ(M().GetNextText(), "次 段1");
+    K().SetFadeTime(0);
+    K().Go();
+    EXPECT_EQ(M().GetGoText(), "GO\u25BC");
+    EXPECT_EQ(M().GetNextText(), "次 段2");
+    K().SelectRow(1, 0);
+    EXPECT_EQ(M().GetNextText(), "次 暗転");
+    K().SelectRow(1, 2);
+
+    // Caught by hand past half-way on the way down: still down, to row 2.
+    K().SetLever(0, 255);
+    K().SetLever(1, 0);
+    K().SetFadeTime(30);
+    K().Go();
+    K().SetLever(0, 70);  // the hand
+    K().SetLever(1, 185);
+    EXPECT_EQ(M().GetGoText(), "GO\u25BC");
+    EXPECT_EQ(M().GetNextText(), "次 段2");
+
+    // The pointer holds lever A; GO (Space) is refused and says so.
+    QWindow* pWindow = Frame()->windowHandle();
+    CCross1Fader* pLever = Console()->m_aLevers[0];
+    CRect rcKnob;
+    pLever->GetKnobRect(rcKnob);
+    const QPoint knob = View()->viewport()->mapTo(Frame(), QPoint(rcKnob.CenterPoint().x, rcKnob.CenterPoint().y));
+    QTest::mousePress(pWindow, Qt::LeftButton, {}, knob);
+    QTest::keyClick(View(), Qt::Key_Space);
+    EXPECT_TRUE(K().IsGoRefused());
+    EXPECT_EQ(K().GetFadeState(), CGoFade::IDLE);
+    EXPECT_EQ(M().GetNextText(), "離して");
+    const CPoint go = M().GetPartRect(CMasterSection::GO).TopLeft() + CPoint(3, 3);
+    EXPECT_EQ(View()->RenderDesk().pixelColor(go.x, go.y), QColor(255, 0, 0));
+    QTest::mouseRelease(pWindow, Qt::LeftButton, {}, knob);
+    EXPECT_FALSE(K().IsGoRefused());
+    EXPECT_EQ(K().GetFadeState(), CGoFade::IDLE);
+    EXPECT_EQ(View()->RenderDesk().pixelColor(go.x, go.y), QColor(127, 127, 127));
+    EXPECT_EQ(M().GetNextText(), "次 段2");
+}
+
 TEST_F(MasterSection, FadeTimeIsKeptInTheSettings)
 {
     ASSERT_TRUE(Start());

@@ -20,6 +20,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include "remote/CRemoteHub.h"
+#include "drmx/CNetDmxDevice.h"
+#include "drmx/UdpTestPeer.h"
+#include "output/DoctorMXList.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -99,6 +108,49 @@ TEST_F(StatusLine, EachStateInWordsAndTheSummaryFollowsTheFirstUniverse)
         EXPECT_EQ(Summary(), c.bLive ? QStringLiteral("● 出力中") : QStringLiteral("● 出力なし"));
         EXPECT_EQ(entries, c.entries);
     }
+    // What is known of the far end: a network device whose frames nobody is
+    // known to take is amber, not green, in its entry and in the lamp.
+    auto withPeer = [](CDmxDeviceStatus s, DrMXPeer peer, const QString& strName = {}, bool bResting = false) {
+        s.peer = peer;
+        s.strPeerName = strName;
+        s.bResting = bResting;
+        return s;
+    };
+    const QString strS = QStringLiteral("sacn://127.0.0.2/1");
+    const struct
+    {
+        CDmxDeviceStatus status;
+        bool bConfirmed;
+        QString strSummary;
+        QString strEntry;
+        QString strTipLine;
+    } peers[] = {
+        {withPeer(device(strA, 0, State::Live), DrMXPeer::Silent), false, "● 送信中（未確認）",
+         strA + "  ノードの応答なし  入力なし", "このユニバースを受けると答えた Art-Net ノードはありません（ArtPoll）"},
+        {withPeer(device(strA, 0, State::Live), DrMXPeer::Answered, "NODE-A, NODE-B"), true, "● 出力中",
+         strA + "  出力中  入力なし", "ノード: NODE-A, NODE-B"},
+        {withPeer(device(strA, 0, State::Live), DrMXPeer::Deaf), false, "● 送信中（未確認）",
+         strA + "  送信中、応答を受けられません  入力なし", "ほかのプログラムが UDP 6454 を使っているため、ノードの応答を受けられません"},
+        {withPeer(device(strS, 0, State::Live, {}, "sacn"), DrMXPeer::NoReply, {}, true), false, "● 送信中（未確認）",
+         strS + "  送信中、確認なし  静止中  入力なし", "送信中、確認なし"},
+        // A failing device is failing, whatever answered before.
+        {withPeer(device(strA, 0, State::Failing, "送信できません"), DrMXPeer::Answered, "NODE-A"), false,
+         "● 出力なし", strA + "  異常: 送信できません", "異常: 送信できません"},
+    };
+    for (const auto& c : peers) {
+        snapshot = {c.status};
+        Line()->Update(0);
+        SCOPED_TRACE(Entry(0).toStdString());
+        EXPECT_EQ(Line()->IsConfirmed(), c.bConfirmed);
+        EXPECT_EQ(Summary(), c.strSummary);
+        EXPECT_EQ(Entry(0), c.strEntry);
+        EXPECT_TRUE(Line()->GetEntries()[0]->toolTip().split(u'\n').contains(c.strTipLine))
+            << Line()->GetEntries()[0]->toolTip().toStdString();
+        const bool bAmber = Line()->GetEntries()[0]->styleSheet().contains("#f6d36b");
+        EXPECT_EQ(bAmber, c.status.state == State::Live && !c.bConfirmed);
+        EXPECT_EQ(Line()->GetSummary()->styleSheet().contains("#f0b400"), c.status.state == State::Live && !c.bConfirmed);
+    }
+
     // With nothing for dimmers 1-512 the tooltip says so.
     snapshot = {device(strOla, 1, State::Live, {}, "ola")};
     Line()->Update(0);
@@ -183,11 +235,83 @@ TEST_F(StatusLine, FollowsTheRefreshThroughFaults)
     EXPECT_GE(nAt, 0) << arrLog.join(" | ").toStdString();
     EXPECT_EQ(arrLog.count("loopback://1: 異常: 送信できません"), 1) << arrLog.join(" | ").toStdString();
 
+    // Unplugged: then missing, for the reason first given, in the line, the
+    // tooltip and the log alike.
     CLoopbackBus::Instance().SetDeviceCount(0);
-    EXPECT_TRUE(UpdateUntil([&] { return !Line()->IsLive() && Entry(0).contains("見つかりません"); }))
-        << Entry(0).toStdString();
+    EXPECT_TRUE(UpdateUntil([&] { return Entry(0) == "loopback://1  機器が外れました"; })) << Entry(0).toStdString();
+    EXPECT_FALSE(Line()->IsLive());
+    EXPECT_TRUE(Line()->GetEntries()[0]->toolTip().endsWith("\n機器が外れました\n最後のエラー: 機器が外れました"))
+        << Line()->GetEntries()[0]->toolTip().toStdString();
+    EXPECT_FALSE(arrLog.join(" | ").contains("見つかりません")) << arrLog.join(" | ").toStdString();
     CLoopbackBus::Instance().SetDeviceCount(1);
     EXPECT_TRUE(UpdateUntil([&] { return Line()->IsLive(); })) << Entry(0).toStdString();
+}
+
+// The rate on the line is what goes out: a receiver counts as many frames in
+// the same time while a fader moves (the Art-Net pace, not the ticks and the
+// sends between them), and at rest, when only a keep-alive goes now and
+// then, the line says "resting" instead of a rate.
+TEST_F(StatusLine, RateIsWhatAReceiverCounts)
+{
+    UdpTestPeer node;
+    ASSERT_TRUE(node.Ok());
+    std::atomic<int> nReceived{0};
+    std::atomic<bool> bStop{false};
+    std::thread receiver([&] {
+        while (!bStop) {
+            // ArtDmx (op code 0x5000, low byte first); the polls and announcements are not frames.
+            const auto p = node.Receive(20);
+            if (p.size() > 18 && p[8] == 0x00 && p[9] == 0x50)
+                ++nReceived;
+        }
+    });
+    CDrMXConfig::Apply({QStringLiteral("artnet://127.0.0.1:%1/0").arg(node.Port())});
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(UpdateUntil([&] { return Line()->IsLive(); })) << Entry(0).toStdString();
+    std::atomic<bool> bMoving{true};
+    std::thread fader([&] {
+        for (int i = 0; bMoving; ++i) {
+            DmxWriteSlot(1, static_cast<BYTE>(i % 256));
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    });
+    // The main thread sleeps through each window: the line is updated only
+    // at its two ends, on the clock both counts share.
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 nBase = 1000000;
+    auto window = [&](int nMs, quint64& nFramesSent) {
+        Line()->Update(nBase + clock.elapsed());
+        const int nFrom = nReceived;
+        const quint64 nSentFrom = DmxStatusSnapshot().value(0).nFramesSent;
+        const qint64 nStart = clock.elapsed();
+        std::this_thread::sleep_for(std::chrono::milliseconds(nMs));
+        const qint64 nEnd = clock.elapsed();
+        Line()->Update(nBase + nEnd);
+        nFramesSent = DmxStatusSnapshot().value(0).nFramesSent - nSentFrom;
+        return std::make_pair(nReceived - nFrom, static_cast<double>(nEnd - nStart));
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    quint64 nSent = 0;
+    const auto [nMoving, dMovingMs] = window(1500, nSent);
+    const double dCounted = nMoving * 1000.0 / dMovingMs;
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("  (\\d+) fps")).match(Entry(0));
+    ASSERT_TRUE(m.hasMatch()) << Entry(0).toStdString();
+    const double dShown = m.captured(1).toDouble();
+    EXPECT_NEAR(dShown, dCounted, dCounted * 0.1) << Entry(0).toStdString() << ", received " << nMoving;
+    EXPECT_LE(dShown, 1e6 / CNetDmxDevice::MinIntervalUs + 1);  // never above the pace
+
+    bMoving = false;
+    fader.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the repeats after the last change
+    const auto [nResting, dRestingMs] = window(2000, nSent);
+    EXPECT_TRUE(Entry(0).contains(QStringLiteral("静止中"))) << Entry(0).toStdString();
+    EXPECT_FALSE(Entry(0).contains(QStringLiteral("fps"))) << Entry(0).toStdString();
+    EXPECT_LE(nResting, 4) << "keep-alives only, over " << dRestingMs << " ms";
+    EXPECT_NEAR(static_cast<double>(nSent), nResting, 1.0);
+    bStop = true;
+    receiver.join();
+    CDrMXConfig::Apply({QStringLiteral("loopback://1")});
 }
 
 // The start-up message names every bad string and lists the forms.

@@ -113,3 +113,117 @@ TEST_F(ControlFixture, GrabbingALeverStopsTheFade)
     EXPECT_EQ(K().GetFadeState(), CGoFade::RUNNING);
     EXPECT_EQ(K().GetFadePermille(), 0);
 }
+
+// GO's rule in one table. Row r lights channel r alone. A fade from each
+// start, caught by hand at several points (or not at all, or with the hand
+// taking the levers on to the end itself), then GO, which must finish the
+// cross-fade it was doing: the scene it was bringing up comes up, never the
+// other row, whatever lever A's height. Only levers that already stand at
+// the destination make GO reverse. The button's row says so beforehand.
+TEST_F(ControlFixture, GoAfterAHandStopFinishesTheCrossFadeItWasDoing)
+{
+    for (int r = 1; r <= 3; ++r)
+        K().SetFader(r, r, 255);
+    enum EStop { CAUGHT, NOT_CAUGHT, HAND_TO_END };
+    const struct { int a, b; } rows[] = {{1, 2}, {3, 1}, {2, 0}};
+    const struct { int a, b; } starts[] = {{0, 255}, {255, 0}, {100, 255}, {200, 60}, {0, 0}};
+    const struct { EStop stop; int ms; } stops[] = {
+        {CAUGHT, 0}, {CAUGHT, 300}, {CAUGHT, 1500}, {CAUGHT, 2176}, {CAUGHT, 2990}, {NOT_CAUGHT, 3000},
+        {HAND_TO_END, 1200}};
+    for (const auto& rw : rows) {
+        for (const auto& st : starts) {
+            for (const auto& sp : stops) {
+                const std::string what = "rows " + std::to_string(rw.a) + "/" + std::to_string(rw.b) + " from " +
+                                         std::to_string(st.a) + "/" + std::to_string(st.b) + " stop " +
+                                         std::to_string(sp.stop) + "@" + std::to_string(sp.ms);
+                K().SetFadeTime(0);
+                K().SetLever(0, st.a);
+                K().SetLever(1, st.b);
+                K().Go();  // a finished cut: nothing left over from the case before
+                K().SetLever(0, st.a);
+                K().SetLever(1, st.b);
+                K().SelectRow(0, rw.a);
+                K().SelectRow(1, rw.b);
+                K().SetFadeTime(30);
+                const bool bUp = st.a < 128;
+                const int toA = bUp ? 255 : 0, toB = bUp ? 0 : 255;
+                const int upRow = bUp ? rw.a : rw.b, downRow = bUp ? rw.b : rw.a;
+                EXPECT_EQ(K().GetGoRow(), upRow) << what;
+
+                K().Go();
+                Advance(std::chrono::milliseconds(sp.ms));
+                if (sp.stop != NOT_CAUGHT) {
+                    Press(KnobCentre(Lever(0)));
+                    K().SyncFromDesk();
+                    Release();
+                    K().SyncFromDesk();
+                    ASSERT_EQ(K().GetFadeState(), CGoFade::IDLE) << what;
+                }
+                if (sp.stop == HAND_TO_END) {
+                    K().SetLever(0, toA);
+                    K().SetLever(1, toB);
+                }
+                const bool bArrived = K().GetLever(0) == toA && K().GetLever(1) == toB;
+                ASSERT_EQ(bArrived, sp.stop != CAUGHT) << what;
+                // The next GO: on to the same destination, or back once there.
+                const int nextA = bArrived ? 255 - toA : toA, nextB = bArrived ? 255 - toB : toB;
+                const int nextRow = bArrived ? downRow : upRow;
+                int gA = -1, gB = -1;
+                K().GetGoTarget(gA, gB);
+                EXPECT_EQ(gA, nextA) << what;
+                EXPECT_EQ(gB, nextB) << what;
+                EXPECT_EQ(K().GetGoRow(), nextRow) << what;
+
+                K().Go();
+                Advance(3000ms);
+                ASSERT_EQ(K().GetFadeState(), CGoFade::IDLE) << what;
+                EXPECT_EQ(K().GetLever(0), nextA) << what;
+                EXPECT_EQ(K().GetLever(1), nextB) << what;
+                for (int c = 1; c <= 3; ++c)
+                    EXPECT_EQ(K().GetChannelLevel(c), c == nextRow ? 255 : 0) << what << " channel " << c;
+                // Arrived: the GO after reverses.
+                K().GetGoTarget(gA, gB);
+                EXPECT_EQ(gA, 255 - nextA) << what;
+            }
+        }
+    }
+}
+
+// GO while the pointer holds a lever is refused, visibly, and stays refused
+// until the lever is let go; nothing starts at the release.
+TEST_F(ControlFixture, GoWhileALeverIsHeldIsRefusedUntilItIsLetGo)
+{
+    K().SetLever(1, 255);
+    for (int lever = 0; lever <= 1; ++lever) {
+        Press(KnobCentre(Lever(lever)));
+        K().SyncFromDesk();
+        m_changes.clear();
+        K().Go();
+        EXPECT_TRUE(K().IsGoRefused()) << lever;
+        EXPECT_EQ(K().GetFadeState(), CGoFade::IDLE) << lever;
+        ASSERT_EQ(Count(Change::FADE), 1) << lever;
+        K().Go();  // pressed again while still held: said once
+        EXPECT_EQ(Count(Change::FADE), 1) << lever;
+        Advance(1000ms);
+        EXPECT_EQ(K().GetLever(0), 0) << lever;
+        Release();
+        K().SyncFromDesk();
+        EXPECT_FALSE(K().IsGoRefused()) << lever;
+        EXPECT_EQ(Count(Change::FADE), 2) << lever;
+        Advance(1000ms);
+        EXPECT_EQ(K().GetFadeState(), CGoFade::IDLE) << lever;
+        EXPECT_EQ(K().GetLever(0), 0) << lever;
+    }
+    // A running fade caught by hand, GO while still holding: refused, not resumed.
+    K().Go();
+    Advance(1000ms);
+    Press(KnobCentre(Lever(0)));
+    K().SyncFromDesk();
+    K().Go();
+    EXPECT_TRUE(K().IsGoRefused());
+    EXPECT_EQ(K().GetFadeState(), CGoFade::IDLE);
+    Release();
+    K().SyncFromDesk();
+    K().Go();
+    EXPECT_EQ(K().GetFadeState(), CGoFade::RUNNING);
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -33,10 +34,21 @@ bool isPollReply(const Bytes& p)
     return p.size() == CArtNetPacket::PollReplySize && p[8] == 0x00 && p[9] == 0x21;
 }
 
-// The next ArtDmx; the device's announcements in between are skipped.
+bool isPoll(const Bytes& p)
+{
+    return p.size() >= 14 && p[8] == 0x00 && p[9] == 0x20;
+}
+
+// The device's announcements and its polls, which it sends now and then.
+bool isDiscovery(const Bytes& p)
+{
+    return isPollReply(p) || isPoll(p);
+}
+
+// The next ArtDmx; the device's announcements and polls in between are skipped.
 Bytes receiveDmx(const UdpTestPeer& node)
 {
-    return node.ReceiveUntil([](const Bytes& p) { return !isPollReply(p); });
+    return node.ReceiveUntil([](const Bytes& p) { return !isDiscovery(p); });
 }
 }  // namespace
 
@@ -229,12 +241,12 @@ TEST(ArtNetBackendTest, SendsEachFrameInSequenceAndTheNewestAfterABurst)
         frame[1] = static_cast<std::uint8_t>(v);
         ASSERT_TRUE(device->Write(frame.data(), 513, 500));
     }
-    p = node.ReceiveUntil([](const Bytes& q) { return !isPollReply(q) && q[18] == 5; });
+    p = node.ReceiveUntil([](const Bytes& q) { return !isDiscovery(q) && q[18] == 5; });
     ASSERT_FALSE(p.empty());
     EXPECT_EQ(p, artDmx(0x0123, p[12], frame));
     EXPECT_GE(p[12], 2);
     const Bytes after = node.Receive(100);
-    EXPECT_TRUE(after.empty() || isPollReply(after));
+    EXPECT_TRUE(after.empty() || isDiscovery(after));
 
     EXPECT_FALSE(device->Write(frame.data(), 0, 500));
     EXPECT_FALSE(device->Write(frame.data(), 514, 500));
@@ -356,4 +368,188 @@ TEST(ArtNetBackendTest, InputAndPollReplyOnTheArtNetPort)
     node.SendTo(artDmx(0x0042, 200, frameOf(513)), CArtNetPacket::DefaultPort);
     ASSERT_TRUE(EventuallyTrue([&] { return device->Read(in.data(), 513, 10) && in[512] != 0; }));
     EXPECT_EQ(Bytes(in.begin(), in.end()), frameOf(513));
+}
+
+namespace {
+// An ArtPollReply from a node with the given Net, Sub-Net, PortTypes and
+// SwOut, trimmed to size bytes.
+Bytes nodeReply(int net, int sub, const std::vector<std::uint8_t>& types, const std::vector<std::uint8_t>& outs,
+                const std::string& name, std::size_t size = 239)
+{
+    Bytes r(239, 0);
+    const char id[] = "Art-Net";
+    std::copy(id, id + 8, r.begin());
+    r[9] = 0x21;
+    r[10] = 127;
+    r[13] = 2;
+    r[18] = static_cast<std::uint8_t>(net);
+    r[19] = static_cast<std::uint8_t>(sub);
+    std::copy(name.begin(), name.end(), r.begin() + 26);
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        r[174 + i] = types[i];
+        r[190 + i] = outs[i];
+    }
+    r.resize(size);
+    return r;
+}
+}  // namespace
+
+TEST(ArtNetPacketTest, PollAndTheNodesReplies)
+{
+    const Bytes poll = CArtNetPacket::BuildPoll();
+    ASSERT_EQ(poll.size(), 22u);
+    EXPECT_EQ(Bytes(poll.begin(), poll.begin() + 14),
+              (Bytes{'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x20, 0x00, 0x0E, 0x00, 0x00}));
+    CArtNetPacket::Dmx dmx;
+    EXPECT_EQ(CArtNetPacket::Parse(poll.data(), poll.size(), dmx), CArtNetPacket::Kind::Poll);
+
+    // Our own reply reads back: one port taking Port-Address 0x1234.
+    CArtNetPacket::PollReplyInfo info;
+    info.portAddress = 0x1234;
+    const Bytes own = CArtNetPacket::BuildPollReply(info);
+    CArtNetPacket::PollReply reply;
+    ASSERT_TRUE(CArtNetPacket::ParsePollReply(own.data(), own.size(), reply));
+    EXPECT_EQ(reply.strShortName, "Kalvo CF");
+    EXPECT_EQ(reply.strLongName, "Kalvo CF lighting desk");
+    EXPECT_EQ(reply.outputs, (std::array<int, 4>{0x1234, -1, -1, -1}));
+    EXPECT_EQ(reply.style, 1);
+    EXPECT_EQ(CArtNetPacket::Parse(own.data(), own.size(), dmx), CArtNetPacket::Kind::PollReply);
+
+    struct Case
+    {
+        const char* what;
+        Bytes packet;
+        bool ok;
+        std::array<int, 4> outputs;
+        std::string name;
+    };
+    Bytes foreign = nodeReply(0, 0, {0x80}, {1}, "N");
+    foreign[9] = 0x20;  // an ArtPoll's op code
+    Bytes unterminated = nodeReply(0, 0, {0x80}, {1}, "");
+    std::fill(unterminated.begin() + 26, unterminated.begin() + 44, 'x');
+    const Case cases[] = {
+        {"four ports, two of them output", nodeReply(1, 2, {0x80, 0x40, 0xC0, 0x05}, {3, 4, 0x1F, 6}, "NODE-4"), true,
+         {0x123, -1, 0x12F, -1}, "NODE-4"},
+        {"the oldest size accepted, missing fields zero", nodeReply(0, 0, {0x80}, {5}, "old", 207), true,
+         {5, -1, -1, -1}, "old"},
+        {"one byte short", nodeReply(0, 0, {0x80}, {5}, "old", 206), false, {}, ""},
+        {"not Art-Net", Bytes(239, 0), false, {}, ""},
+        {"another op code", foreign, false, {}, ""},
+        {"names are shown printable", nodeReply(0x7F, 0xF, {0x80}, {0xF}, "a\x01\xC3\xA9z"), true,
+         {0x7FFF, -1, -1, -1}, "a???z"},
+        {"a name without its NUL stops before its field's last byte", unterminated, true, {1, -1, -1, -1},
+         std::string(17, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CArtNetPacket::PollReply r;
+        ASSERT_EQ(CArtNetPacket::ParsePollReply(c.packet.data(), c.packet.size(), r), c.ok);
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(r.outputs, c.outputs);
+        EXPECT_EQ(r.strShortName, c.name);
+        for (int out : c.outputs)
+            EXPECT_EQ(r.TakesPortAddress(out), out >= 0);
+        EXPECT_FALSE(r.TakesPortAddress(0x4000));
+    }
+    EXPECT_FALSE(CArtNetPacket::ParsePollReply(nullptr, 239, reply));
+}
+
+namespace {
+// A node on 127.0.0.2 that answers every ArtPoll (or not) with a reply
+// naming the Port-Addresses of its output ports, to the address and port the
+// poll came from.
+class ArtNetNode
+{
+public:
+    ArtNetNode(bool answers, int net, int sub, std::vector<std::uint8_t> outs, std::string name)
+        : m_reply(nodeReply(net, sub, std::vector<std::uint8_t>(outs.size(), 0x80), outs, name)), m_answers(answers)
+    {
+        m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(0x7F000002);
+        if (bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            return;
+        socklen_t len = sizeof a;
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~ArtNetNode()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_fd);
+    }
+    std::uint16_t Port() const { return m_port; }
+    int Polls() const { return m_polls; }
+
+private:
+    void Run()
+    {
+        Bytes buf(2048);
+        while (!m_stop) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            const long n = recvfrom(m_fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+            CArtNetPacket::Dmx dmx;
+            if (n <= 0 || CArtNetPacket::Parse(buf.data(), static_cast<std::size_t>(n), dmx) != CArtNetPacket::Kind::Poll)
+                continue;
+            ++m_polls;
+            if (m_answers)
+                sendto(m_fd, m_reply.data(), m_reply.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        }
+    }
+    Bytes m_reply;
+    bool m_answers;
+    int m_fd = -1;
+    std::uint16_t m_port = 0;
+    std::atomic<int> m_polls{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+}  // namespace
+
+// The device polls the node it sends to, as a controller does, and says
+// whether a node answered that it takes the device's Port-Address, with the
+// node's name. Until then: nobody is known to take the frames.
+TEST(ArtNetBackendTest, PollsTheNodeAndSaysWhetherOneTakesTheUniverse)
+{
+    struct Case
+    {
+        const char* what;
+        bool answers;
+        int net, sub;
+        std::vector<std::uint8_t> outs;
+        DrMXPeer want;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"answers for our universe on its second port", true, 0, 1, {0, 2}, DrMXPeer::Answered, "NODE-A"},
+        {"answers, for other universes only", true, 0, 0, {2, 3}, DrMXPeer::Silent, ""},
+        {"never answers", false, 0, 1, {2}, DrMXPeer::Silent, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArtNetNode node(c.answers, c.net, c.sub, c.outs, "NODE-A");
+        ASSERT_NE(node.Port(), 0);
+        CArtNetBackend backend(0, "127.0.0.2", node.Port(), 0x0012);
+        auto device = backend.Open(u"ARTNET0");
+        ASSERT_NE(device, nullptr);
+        ASSERT_TRUE(EventuallyTrue([&] { return node.Polls() >= 1; })) << "no ArtPoll came";
+        std::string name;
+        if (c.want == DrMXPeer::Answered) {
+            EXPECT_TRUE(EventuallyTrue([&] { return device->Peer(&name) == DrMXPeer::Answered; }));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // room for a reply that must not count
+            const bool listening = dynamic_cast<CNetDmxDevice&>(*device).IsListening();
+            EXPECT_EQ(device->Peer(&name), listening ? DrMXPeer::Silent : DrMXPeer::Deaf);
+        }
+        EXPECT_EQ(name, c.name);
+    }
 }

@@ -1,5 +1,6 @@
 #include "PtyWidget.h"
 
+#include "drmx/CDrMXCandidates.h"
 #include "drmx/CUsbProBackend.h"
 
 #include <gtest/gtest.h>
@@ -204,4 +205,23 @@ TEST_F(UsbProBackendTest, OutputInputWriteTimeoutUnplugAndReplug)
     ASSERT_TRUE(device->Write(f2.data(), 513, 500));
     ASSERT_TRUE(widget->WaitFrames(1));
     EXPECT_EQ(widget->Frames()[0], f2);
+}
+
+// The settings offer the ports that look like widgets (by name or by their
+// USB descriptors), each once, as device strings; other serial ports are
+// not offered. Nothing is opened to find them.
+TEST_F(UsbProBackendTest, PortsThatLookLikeWidgetsAreOffered)
+{
+    PtyWidget widget({0x78, 0x56, 0x34, 0x12});
+    std::ofstream(m_root + "/dev/other") << "";
+    Link("/by-id", "usb-ENTTEC_DMX_USB_PRO_EN012345-if00-port0", widget.Path());
+    Link("/by-id", "usb-Some_Modem-if00", m_root + "/dev/other");
+    AddSysPort("ttyUSB7", "ENTTEC", "DMX USB PRO", widget.Path());
+    const auto found = CDrMXCandidates::Find(m_roots, 100);
+    std::vector<std::string> devices;
+    for (const auto& c : found)
+        if (c.strDevice.rfind("usbpro://", 0) == 0)
+            devices.push_back(c.strDevice);
+    EXPECT_EQ(devices, std::vector<std::string>{"usbpro://" + fs::canonical(widget.Path()).string()});
+    EXPECT_TRUE(widget.Frames().empty()) << "a port was written to";
 }

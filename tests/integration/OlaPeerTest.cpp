@@ -85,6 +85,16 @@ public:
         waitpid(m_pid, &status, 0);
         m_pid = -1;
     }
+    // Killed outright, as a crash would end it.
+    void Kill()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGKILL);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
     ~Olad() { Stop(); }
 
 private:
@@ -266,6 +276,51 @@ TEST_F(OlaPeerTest, SendsToAndReceivesFromOlad)
     device.reset();
 }
 
+// The settings offer the universes of a running olad, and ask none to start.
+TEST_F(OlaPeerTest, ListsTheUniversesOfARunningOlad)
+{
+    const auto universes = COlaBackend::ListUniverses(2000);
+    EXPECT_TRUE(std::any_of(universes.begin(), universes.end(),
+                            [](const COlaBackend::Universe& u) { return u.nId == kOutUniverse; }));
+    m_olad.Stop();
+    EXPECT_TRUE(COlaBackend::ListUniverses(2000).empty());
+    EXPECT_FALSE(COlaBackend::ServerAnswers(COlaBackend::SERVER_PORT, 200)) << "an olad was started";
+}
+
+namespace {
+// Threads of this process with that name.
+int threadsNamed(const std::string& name)
+{
+    int n = 0;
+    for (const auto& t : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream comm("/proc/self/task/" + t.toStdString() + "/comm");
+        std::string s;
+        std::getline(comm, s);
+        n += s == name;
+    }
+    return n;
+}
+}  // namespace
+
+// olad killed under an open device that nobody drops yet: the device's own
+// thread ends instead of polling the dead connection at full speed (which
+// took a core from the other devices' threads, and held up their frames on a
+// busy machine, until the refresh dropped it).
+TEST_F(OlaPeerTest, OladKilledEndsTheDevicesThread)
+{
+    COlaBackend backend(0, kOutUniverse);
+    auto device = backend.Open(u"OLA0");
+    ASSERT_TRUE(device);
+    const auto out = pattern(5);
+    ASSERT_TRUE(device->Write(out.data(), 513, 500));
+    ASSERT_EQ(threadsNamed("kalvo-ola"), 1);
+    m_olad.Kill();
+    ASSERT_TRUE(waitFor([&] { return !device->Write(out.data(), 513, 500); }, 300));
+    EXPECT_TRUE(waitFor([] { return threadsNamed("kalvo-ola") == 0; }, 300)) << "the device's thread goes on";
+    EXPECT_EQ(device->LastProblem(), DrMXProblem::ServerNotRunning);
+    device.reset();
+}
+
 // Through the refresh: olad stopped mid-run makes the writes fail, the
 // devices are dropped, and once olad is back the device comes back by itself
 // carrying the current levels, a level changed while it was away included.
@@ -388,4 +443,77 @@ TEST_F(OlaPeerTest, OladRestartedBesideArtNet)
                 duringFault, ms(back - stopped), ms(maxGap), ms(maxGapEnd - stopped), ms(back - answers));
     // Far above a tick, far below what a tick waiting on the dead daemon would take.
     EXPECT_LT(ms(maxGap), 1000.0);
+}
+
+// olad killed while the levels of the Art-Net universe change all the time:
+// the Art-Net frames go on at their pace, the same device sending them
+// throughout. The figures (longest gap and frames per second, with olad
+// healthy and after the kill, each over the same time) are printed for the
+// record; the time it takes is not judged here.
+TEST_F(OlaPeerTest, OladKilledWhileArtNetLevelsMove)
+{
+    UdpTestPeer node;
+    ASSERT_TRUE(node.Ok());
+    ASSERT_TRUE(CDrMXConfig::Apply({QStringLiteral("ola://%1").arg(kOutUniverse),
+                                    QStringLiteral("artnet://127.0.0.1:%1/0").arg(node.Port())})
+                    .isEmpty());
+    DmxResetRefresh();
+    DmxClearLevels();
+    auto stateOf = [](int k) {
+        const auto s = DmxStatusSnapshot();
+        return k < s.size() ? s[k].state : CDmxDeviceStatus::State::Looking;
+    };
+    using State = CDmxDeviceStatus::State;
+    ArtNetRecorder recorder(node);
+    m_nTimer = DmxStartRefresh();
+    ASSERT_TRUE(waitFor([&] { return stateOf(0) == State::Live && stateOf(1) == State::Live; }, 300));
+    std::atomic<bool> stop{false};
+    std::thread mover([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            DmxWriteSlot(513, static_cast<BYTE>(1 + i % 250));
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    });
+    const auto window = std::chrono::milliseconds(2000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto healthyFrom = Clock::now();
+    std::this_thread::sleep_for(window);
+    const auto killed = Clock::now();
+    m_olad.Kill();
+    std::this_thread::sleep_for(window);
+    const auto faultTo = Clock::now();
+    stop = true;
+    mover.join();
+    recorder.Stop();
+    EXPECT_NE(stateOf(0), State::Live);
+    EXPECT_EQ(stateOf(1), State::Live);
+
+    const auto packets = recorder.Packets();
+    struct Figures
+    {
+        std::size_t frames = 0;
+        Clock::duration longest{};
+    };
+    auto figuresOf = [&](Clock::time_point from, Clock::time_point to) {
+        Figures f;
+        for (std::size_t i = 1; i < packets.size(); ++i) {
+            if (packets[i].at < from || packets[i].at > to)
+                continue;
+            ++f.frames;
+            f.longest = std::max(f.longest, packets[i].at - packets[i - 1].at);
+        }
+        return f;
+    };
+    std::size_t restarts = 0;
+    for (std::size_t i = 1; i < packets.size(); ++i)
+        restarts += packets[i].sequence != CArtNetPacket::NextSequence(packets[i - 1].sequence);
+    EXPECT_EQ(restarts, 0u) << "the Art-Net device was closed and opened again";
+    const Figures healthy = figuresOf(healthyFrom, killed);
+    const Figures fault = figuresOf(killed, faultTo);
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::printf("olad killed beside moving Art-Net levels: olad healthy %zu frames, longest gap %.1f ms; "
+                "after the kill %zu frames, longest gap %.1f ms (frames ratio %.3f, gap ratio %.2f)\n",
+                healthy.frames, ms(healthy.longest), fault.frames, ms(fault.longest),
+                static_cast<double>(fault.frames) / static_cast<double>(std::max<std::size_t>(healthy.frames, 1)),
+                ms(fault.longest) / std::max(ms(healthy.longest), 0.001));
 }

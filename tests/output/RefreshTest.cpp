@@ -280,12 +280,17 @@ TEST_F(RefreshTickTest, StatusFollowsEachDeviceOnItsOwn)
     EXPECT_EQ(s[1].nFramesSent, 3u);
 
     Bus().SetDeviceCount(1);  // device 1 unplugged: dropped, then not found
-    for (int i = 0; i < 11; ++i)
+    Tick();
+    EXPECT_EQ(DmxStatusSnapshot()[1].strReason, CDmxPlace::ProblemText(DrMXProblem::DeviceLost));
+    for (int i = 0; i < 10; ++i)
         Tick();
     s = DmxStatusSnapshot();
     ASSERT_EQ(s.size(), 2);  // its place stays
     EXPECT_EQ(s[1].state, State::NotFound);
-    EXPECT_EQ(s[1].strReason, CDmxPlace::ProblemText(DrMXProblem::NotFound));
+    // Missing because it was pulled out: the first, truer reason stays, in
+    // the entry and in the tooltip's last error alike.
+    EXPECT_EQ(s[1].strReason, CDmxPlace::ProblemText(DrMXProblem::DeviceLost));
+    EXPECT_EQ(s[1].strLastError, CDmxPlace::ProblemText(DrMXProblem::DeviceLost));
     EXPECT_EQ(s[0].state, State::Live);
     EXPECT_EQ(s[0].nFramesSent, 15u);
 
@@ -296,5 +301,5 @@ TEST_F(RefreshTickTest, StatusFollowsEachDeviceOnItsOwn)
     s = DmxStatusSnapshot();
     EXPECT_EQ(s[1].state, State::Live);
     EXPECT_TRUE(s[1].strReason.isEmpty());
-    EXPECT_EQ(s[1].strLastError, CDmxPlace::ProblemText(DrMXProblem::NotFound));
+    EXPECT_EQ(s[1].strLastError, CDmxPlace::ProblemText(DrMXProblem::DeviceLost));
 }
