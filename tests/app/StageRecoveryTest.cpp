@@ -82,6 +82,11 @@ protected:
         // moment itself is what a crash may take.
         QTest::qWait(3 * CStageJournal::kCoalesceMs);
         m_pJournal->Flush();
+        EndProcess();
+    }
+    // The process is gone; the next start is a fresh one.
+    void EndProcess()
+    {
         m_pApp.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_pJournal.reset();
@@ -196,12 +201,7 @@ TEST_F(StageRecoveryTest, ACleanExitStartsAsBeforeAndBlackoutComesBack)
     // The operator quits (answering not to save): the next start is as always.
     m_answer = QDialogButtonBox::No;
     Frame()->close();
-    m_pApp.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_pJournal.reset();
-    DmxResetRefresh();
-    DmxClearLevels();
-    DmxResetMaster();
+    EndProcess();
     ASSERT_TRUE(StartWithJournal());
     EXPECT_FALSE(m_pJournal->GetRecovery().has_value());
     EXPECT_EQ(Control()->GetLever(0), 0);
