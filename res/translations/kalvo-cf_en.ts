@@ -11,20 +11,6 @@
 <context>
     <name>CCommandLine</name>
     <message>
-        <source>使い方: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--midi DEVICE ...] [--lang ja|en] [--] [SHOW.kalvo]
-
-  --help, -h     この説明を表示して終了します
-  --version      バージョンを表示して終了します
-  --             これより後はすべてファイル名です (&quot;-&quot; で始まる名前も)
-</source>
-        <translation>Usage: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--midi DEVICE ...] [--lang ja|en] [--] [SHOW.kalvo]
-
-  --help, -h     print this help and end
-  --version      print the version and end
-  --             everything after this is a file name (even one starting with &quot;-&quot;)
-</translation>
-    </message>
-    <message>
         <source>DMX出力機器 (形式は kalvo-cf --help)
 </source>
         <translation>a DMX output device (forms: kalvo-cf --help)
@@ -37,6 +23,20 @@
     <message>
         <source>キー（デスク操作中）:</source>
         <translation>Keys (while the desk has the focus):</translation>
+    </message>
+    <message>
+        <source>使い方: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--osc-allow LIST] [--midi DEVICE ...] [--lang ja|en] [--] [SHOW.kalvo]
+
+  --help, -h     この説明を表示して終了します
+  --version      バージョンを表示して終了します
+  --             これより後はすべてファイル名です (&quot;-&quot; で始まる名前も)
+</source>
+        <translation>Usage: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--osc-allow LIST] [--midi DEVICE ...] [--lang ja|en] [--] [SHOW.kalvo]
+
+  --help, -h     print this help and end
+  --version      print the version and end
+  --             everything after this is a file name (even one starting with &quot;-&quot;)
+</translation>
     </message>
 </context>
 <context>
@@ -561,6 +561,10 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
         <source>［暗転中］</source>
         <translation>[BLACKOUT]</translation>
     </message>
+    <message>
+        <source>リモート操作を一時停止(&amp;R)</source>
+        <translation>Pause &amp;Remote Control</translation>
+    </message>
 </context>
 <context>
     <name>CMasterSection</name>
@@ -657,6 +661,14 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
         <source>%1 (未接続)</source>
         <translation>%1 (not connected)</translation>
     </message>
+    <message>
+        <source>チェックした機器には、デスクの変化を送ります (モーターフェーダー、ボタンのランプ)。送ったものを送り返す機器や MIDI スルーのループでは、チェックを外してください。</source>
+        <translation>Checked devices are sent the desk's changes (motor faders, button lamps). Uncheck a device that sends back what it gets, or a MIDI thru loop.</translation>
+    </message>
+    <message>
+        <source>チェック = フィードバックを送る</source>
+        <translation>Checked = send feedback</translation>
+    </message>
 </context>
 <context>
     <name>CMidiSeqPort</name>
@@ -699,8 +711,8 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
         <translation>Cannot receive OSC on %1: %2</translation>
     </message>
     <message>
-        <source>ポート番号か アドレス:ポート で指定してください</source>
-        <translation>give a port number or ADDRESS:PORT</translation>
+        <source>ポート番号 (0-65535) か 数字のアドレス:ポート で指定してください</source>
+        <translation>give a port number (0-65535) or a numeric ADDRESS:PORT</translation>
     </message>
 </context>
 <context>
@@ -726,12 +738,24 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
         <translation>A port number alone receives from every network. A tablet that sends /kalvo/subscribe receives the desk&apos;s changes.</translation>
     </message>
     <message>
-        <source>受信中: %1&#x3000;購読クライアント: %2&#x3000;無視したメッセージ: %3</source>
-        <translation>Receiving: %1   Subscribed clients: %2   Ignored messages: %3</translation>
-    </message>
-    <message>
         <source>受信していません</source>
         <translation>Not receiving</translation>
+    </message>
+    <message>
+        <source>空欄 = すべてのホスト (例: 192.168.1.20, 192.168.1.0/24)</source>
+        <translation>empty = every host (e.g. 192.168.1.20, 192.168.1.0/24)</translation>
+    </message>
+    <message>
+        <source>許可するホスト(&amp;H):</source>
+        <translation>Allowed &amp;hosts:</translation>
+    </message>
+    <message>
+        <source>許可するホストが空欄です: ネットワーク上の誰でも、このデスクのステージを変更できます。操作に使うタブレットのアドレスかサブネットを入れてください。</source>
+        <translation>No allowed hosts: anyone on the network can change the stage from this desk. Enter the address or subnet of the tablets you play from.</translation>
+    </message>
+    <message>
+        <source>受信中: %1&#x3000;購読クライアント: %2&#x3000;無視したメッセージ: %3&#x3000;制限した全状態の要求: %4</source>
+        <translation>Receiving: %1   Subscribed clients: %2   Ignored messages: %3   Whole-state requests limited: %4</translation>
     </message>
 </context>
 <context>
@@ -787,6 +811,13 @@ Click a row&apos;s number lamp ([1], [2] or [3] at either end of the row, red or
     </message>
 </context>
 <context>
+    <name>CRemoteAllowList</name>
+    <message>
+        <source>アドレスでもサブネットでもありません: %1</source>
+        <translation>not an address or a subnet: %1</translation>
+    </message>
+</context>
+<context>
     <name>CRemoteControl</name>
     <message>
         <source>プリセット %1 チャンネル %2</source>
@@ -836,17 +867,21 @@ Click a row&apos;s number lamp ([1], [2] or [3] at either end of the row, red or
         <translation>%1 needs a value</translation>
     </message>
     <message>
-        <source>--osc %1: ポート番号か アドレス:ポート で指定してください</source>
-        <translation>--osc %1: give a port number or ADDRESS:PORT</translation>
+        <source>--osc %1: ポート番号 (0-65535) か 数字のアドレス:ポート で指定してください</source>
+        <translation>--osc %1: give a port number (0-65535) or a numeric ADDRESS:PORT</translation>
     </message>
     <message>
         <source>  --osc PORT            OSC を UDP の PORT で受信する (すべてのアドレス)
   --osc ADDRESS:PORT    OSC を ADDRESS の PORT だけで受信する
+  --osc-allow LIST      OSC を受け付けるホスト (192.168.1.20,10.0.0.0/24 など)。
+                        指定しないと、ネットワーク上の誰でもステージを操作できます
   --midi DEVICE         MIDI 機器 (/dev/snd/midiC1D0, /dev/midi1 など) を使う (繰り返し可)
   --midi seq:CLIENT:PORT  ALSA シーケンサのポート (seq:20:0 など) を使う
 </source>
         <translation>  --osc PORT            receive OSC on UDP port PORT (every address)
   --osc ADDRESS:PORT    receive OSC on PORT of ADDRESS only
+  --osc-allow LIST      the hosts OSC is taken from (192.168.1.20,10.0.0.0/24, ...);
+                        without it anyone on the network can play the stage
   --midi DEVICE         use a MIDI device (/dev/snd/midiC1D0, /dev/midi1, ...; may be repeated)
   --midi seq:CLIENT:PORT  use a port of the ALSA sequencer (seq:20:0, ...)
 </translation>
@@ -861,6 +896,14 @@ Click a row&apos;s number lamp ([1], [2] or [3] at either end of the row, red or
     <message>
         <source>使える形式 (くわしくは kalvo-cf --help):</source>
         <translation>The forms that can be used (see kalvo-cf --help):</translation>
+    </message>
+    <message>
+        <source>次のリモート入力は使えません。それなしで続けます。</source>
+        <translation>These remote inputs cannot be used. The desk goes on without them.</translation>
+    </message>
+    <message>
+        <source>OSC の形式: --osc PORT または --osc ADDRESS:PORT (ADDRESS はこの機械の数字のアドレス)</source>
+        <translation>OSC forms: --osc PORT or --osc ADDRESS:PORT (ADDRESS a numeric address of this machine)</translation>
     </message>
 </context>
 <context>
@@ -884,6 +927,26 @@ Click a row&apos;s number lamp ([1], [2] or [3] at either end of the row, red or
     <message>
         <source>MIDI: 設定された機器 %1 のうち %2 を開いています</source>
         <translation>MIDI: %2 of %1 configured devices open</translation>
+    </message>
+    <message>
+        <source>リモート操作 一時停止中</source>
+        <translation>Remote control paused</translation>
+    </message>
+    <message>
+        <source>リモート操作は一時停止中です (ツール → リモート操作を一時停止 で再開)。行わなかった要求: %1</source>
+        <translation>Remote control is paused (Tools → Pause Remote Control resumes it). Requests not done: %1</translation>
+    </message>
+    <message>
+        <source>許可するホストの指定がありません: ネットワーク上の誰でもステージを変更できます</source>
+        <translation>No allowed hosts: anyone on the network can change the stage</translation>
+    </message>
+    <message>
+        <source>この1分間に変更したクライアントはありません</source>
+        <translation>No client changed anything in the last minute</translation>
+    </message>
+    <message>
+        <source>この1分間に変更したクライアント: %1</source>
+        <translation>Clients that changed something in the last minute: %1</translation>
     </message>
 </context>
 <context>

@@ -75,6 +75,7 @@ TEST_F(MainWindow, MenusCarryTheirTextsIdsAndKeys)
                                        QStringLiteral("DMX出力設定(&D)...=32776"),
                                        QStringLiteral("OSC設定(&O)...=32780"),
                                        QStringLiteral("MIDIマッピング(&I)...=32781"),
+                                       QStringLiteral("リモート操作を一時停止(&R)=32782"),
                                        QStringLiteral("-"),
                                        QStringLiteral("言語(&L)="),
                                    }));
