@@ -103,6 +103,8 @@ bool COscSettingsDlg::Commit()
         return false;
     }
     options.m_strOscAllow = allow.ToText();
+    // The list holds before the new place listens: never a moment open to everyone.
+    const CRemoteAllowList previous = m_pHub ? m_pHub->Osc().AllowList() : CRemoteAllowList();
     if (m_pHub)
         m_pHub->SetOscAllowList(allow);
     if (m_pOn->isChecked()) {
@@ -111,8 +113,11 @@ bool COscSettingsDlg::Commit()
         const CRemoteHub::Status before = m_pHub ? m_pHub->GetStatus() : CRemoteHub::Status();
         if (!m_pHub || !m_pHub->StartOsc(options.m_strOsc, &strError)) {
             // The tablets that reached the desk before still do.
-            if (m_pHub && before.bOscOn)
-                m_pHub->StartOsc(before.strOscWhere);
+            if (m_pHub) {
+                m_pHub->SetOscAllowList(previous);
+                if (before.bOscOn)
+                    m_pHub->StartOsc(before.strOscWhere);
+            }
             m_pError->setText(strError);
             m_pError->show();
             UpdateState();

@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -185,6 +186,8 @@ void COscServer::SetState(const QList<CRemoteCommand>& state)
 
 void COscServer::Receive()
 {
+    // Below the user interface and the output: a flood on the network costs them as little as it can.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
     // The largest UDP payload: nothing is cut off and read as something else.
     std::vector<char> buf(65536);
     pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_nWakeFd, POLLIN, 0}};

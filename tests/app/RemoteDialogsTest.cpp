@@ -202,6 +202,19 @@ TEST_F(RemoteDialogs, AllowListTheWarningWithoutOneAndPause)
     ASSERT_TRUE(dlg.Commit()) << dlg.ErrorText().toStdString();
     EXPECT_FALSE(pHub->GetStatus().bOscAllowAll);
     EXPECT_EQ(CRemoteOptions::FromSettings().m_strOscAllow, QStringLiteral("127.0.0.1, 192.168.1.0/24"));
+    // A place that cannot be listened on keeps the list that held.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t nLen = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nLen);
+    dlg.SetListening(true, QStringLiteral("127.0.0.1:%1").arg(ntohs(addr.sin_port)));
+    dlg.SetAllowText(QStringLiteral("10.0.0.0/8"));
+    EXPECT_FALSE(dlg.Commit());
+    ::close(fd);
+    EXPECT_EQ(pHub->Osc().AllowList().ToText(), QStringLiteral("127.0.0.1, 192.168.1.0/24"));
     dlg.SetListening(false, QString());
     dlg.SetAllowText(QString());
     EXPECT_FALSE(dlg.IsOpenWarningShown()) << "not listening: nobody can play";
