@@ -16,7 +16,8 @@
 //    and port, and naming 500.
 // 3. 10,000 clients that subscribed and went away, then a tablet: how long
 //    until it has the whole state, and whether it hears a change.
-// KALVO_ROUNDS (default 60 per path and flood) sets the rounds.
+// KALVO_ROUNDS (default 60 per path and flood) sets the rounds; KALVO_FLOODS
+// (e.g. 1,4) chooses floods.
 #include "bench/BenchConsoleView.h"
 #include "bench/BenchFigures.h"
 #include "console/CVudConsole.h"
@@ -216,7 +217,7 @@ int main(int argc, char** argv)
         Sleep(static_cast<DWORD>(std::rand() % 20));
     };
 
-    const std::vector<Flood> floods = {
+    std::vector<Flood> floods = {
         {"/kalvo/refresh", {message("/kalvo/refresh", 0, 0)}},
         {"/kalvo/subscribe", {message("/kalvo/subscribe", 0, 0)}},
         {"/kalvo/unsubscribe", {message("/kalvo/unsubscribe", 0, 0)}},
@@ -225,6 +226,14 @@ int main(int argc, char** argv)
         {"/kalvo/fadetime", {message("/kalvo/fadetime", 'f', 2.5), message("/kalvo/fadetime", 'f', 3.5)}},
         {"junk", {QByteArray("not osc!")}},
     };
+    // KALVO_FLOODS=1,4,...: only those floods (by their place in the list, from 1), in that order.
+    if (const char* pszOnly = std::getenv("KALVO_FLOODS")) {
+        std::vector<Flood> chosen;
+        for (const QString& str : QString::fromLatin1(pszOnly).split(QLatin1Char(',')))
+            if (str.toInt() >= 1 && str.toInt() <= static_cast<int>(floods.size()))
+                chosen.push_back(floods[static_cast<std::size_t>(str.toInt() - 1)]);
+        floods = chosen;
+    }
     // The flood's count of datagrams, shared with its process.
     auto* pSent = static_cast<std::atomic<long>*>(
         ::mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
