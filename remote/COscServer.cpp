@@ -193,7 +193,7 @@ void COscServer::Receive()
     pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_nWakeFd, POLLIN, 0}};
     CRemoteAllowList allow;
     int nAllowGeneration = -1;
-    Clock::time_point tExpired = Clock::now();
+    Clock::time_point tExpired = m_fnNow();
     for (;;) {
         // Owed answers are looked at often; leases run out to the second.
         if (::poll(fds, 2, m_deferred.empty() ? 1000 : 20) < 0 && errno != EINTR)
@@ -218,7 +218,7 @@ void COscServer::Receive()
                 m_nRefused.fetch_add(1, std::memory_order_relaxed);
                 continue;
             }
-            const Clock::time_point now = Clock::now();
+            const Clock::time_point now = m_fnNow();
             m_subs.Heard(peer, now);
             bool bWake = false;
             const int nRefused =
@@ -229,7 +229,7 @@ void COscServer::Receive()
             if (bWake)
                 QMetaObject::invokeMethod(this, &COscServer::Drain, Qt::QueuedConnection);
         }
-        const Clock::time_point now = Clock::now();
+        const Clock::time_point now = m_fnNow();
         ServeDeferred(now);
         if (now - tExpired >= std::chrono::seconds(1)) {
             tExpired = now;

@@ -63,6 +63,9 @@ public:
     // the address a numeric one (or "localhost").
     static bool ParseWhere(const QString& strWhere, QString& strHost, int& nPort);
 
+    // Tests give the receiving thread a clock of their own; set before Start().
+    void SetClock(std::function<COscSubscriptions::Clock::time_point()> fnNow) { m_fnNow = std::move(fnNow); }
+
     // A command and the client (address and port) it came from.
     std::function<void(const CRemoteCommand& cmd, const COscPeer& from)> m_fnCommand;
 
@@ -102,6 +105,8 @@ private:
     std::vector<COscPeer> m_deferred;  // subscribers still owed the whole state
     int m_nKnownClients = 0;
     std::size_t m_nStateSize = 2400;   // bytes of the last whole state sent
+
+    std::function<Clock::time_point()> m_fnNow = [] { return Clock::now(); };
 
     mutable std::mutex m_stateMutex;
     QList<CRemoteCommand> m_state;

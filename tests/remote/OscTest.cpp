@@ -21,6 +21,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -679,7 +680,11 @@ const QByteArray& refresh()
 
 TEST(OscServerTest, WholeStateAnswersAreNeitherTheDesksWorkNorAnAmplifier)
 {
+    // The receiving thread's clock stands still unless the test moves it: the
+    // limits do not depend on how fast this machine is today.
+    std::atomic<std::int64_t> nNowMs{3600000};
     COscServer server;
+    server.SetClock([&] { return COscSubscriptions::Clock::time_point{} + std::chrono::milliseconds(nNowMs.load()); });
     ASSERT_TRUE(server.Start(QStringLiteral("127.0.0.1:0")));
     server.SetState(wholeState());
     server.NotifyChanged(CRemoteControl::Lever(0), 7);  // the copy follows the desk
@@ -698,19 +703,20 @@ TEST(OscServerTest, WholeStateAnswersAreNeitherTheDesksWorkNorAnAmplifier)
     ASSERT_EQ(refresh().size(), 20);
     UdpClient victim;
     const quint64 nBefore = server.StateBytesSent();
-    for (int i = 0; i < 500; ++i)
+    for (int i = 0; i < 500; ++i) {
         victim.Send(server.LocalPort(), refresh());
-    const int nBack = victim.CountUntilQuiet(300);
-    EXPECT_GE(nBack, 80);
-    EXPECT_LE(nBack, 160);  // a second answer only when a second went by
+        if (i % 50 == 49)  // none lost to a full socket buffer on the way
+            waitFor([&] { return server.LimitedCount() >= static_cast<quint64>(i - 5); });
+    }
+    EXPECT_EQ(victim.CountUntilQuiet(300), 80);
 
-    // 500 naming 50 addresses: less comes back than was sent.
+    // A second later, 500 naming 50 addresses: less comes back than was sent.
+    nNowMs += 1000;
     std::vector<std::unique_ptr<UdpClient>> victims;
     for (int i = 0; i < 50; ++i)
         victims.push_back(std::make_unique<UdpClient>());
     const quint64 nBurstBefore = server.StateBytesSent();
     const quint64 nLimitedBefore = server.LimitedCount();
-    // In rounds of 50, so that none is lost to a full socket buffer on the way.
     for (int i = 0; i < 500; ++i) {
         victims[static_cast<std::size_t>(i % 50)]->Send(server.LocalPort(), refresh());
         if (i % 50 == 49)
