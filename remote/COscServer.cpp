@@ -23,6 +23,11 @@
 COscServer::COscServer(QObject* pParent) : QObject(pParent)
 {
     m_aStateIndex.fill(-1);
+    m_nUiWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_nUiWakeFd >= 0) {
+        m_pUiWake = new QSocketNotifier(m_nUiWakeFd, QSocketNotifier::Read, this);
+        connect(m_pUiWake, &QSocketNotifier::activated, this, &COscServer::OnWoken);
+    }
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_flushTimer, &QTimer::timeout, this, &COscServer::FlushHeld);
@@ -34,7 +39,13 @@ COscServer::COscServer(QObject* pParent) : QObject(pParent)
     };
 }
 
-COscServer::~COscServer() { Stop(); }
+COscServer::~COscServer()
+{
+    Stop();
+    delete m_pUiWake;
+    if (m_nUiWakeFd >= 0)
+        ::close(m_nUiWakeFd);
+}
 
 bool COscServer::ParseWhere(const QString& strWhere, QString& strHost, int& nPort)
 {
@@ -125,7 +136,7 @@ bool COscServer::Start(const QString& strWhere, QString* pError)
     m_nLocalPort = COscPeer(reinterpret_cast<sockaddr*>(&local), nLen).Port();
     ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
     m_nWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_nWakeFd < 0)
+    if (m_nWakeFd < 0 || m_nUiWakeFd < 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     m_strWhere = strWhere.trimmed();
     m_bStop = false;
@@ -153,8 +164,9 @@ void COscServer::Stop()
     m_strWhere.clear();
     m_inbox.Take();
     m_flushTimer.stop();
-    const bool bHadClients = m_subs.Count() > 0;
+    const bool bHadClients = m_subs.Count() > 0 || m_nEmittedClients > 0;
     m_subs.Clear();
+    m_nEmittedClients = 0;
     if (bHadClients)
         emit clientsChanged(0);
 }
@@ -175,12 +187,12 @@ CRemoteAllowList COscServer::AllowList() const
 void COscServer::SetState(const QList<CRemoteCommand>& state)
 {
     std::lock_guard lock(m_stateMutex);
-    m_state = state;
+    m_state.assign(state.begin(), state.end());
     m_aStateIndex.fill(-1);
-    for (int i = 0; i < m_state.size(); ++i) {
-        const int nKey = m_state.at(i).m_control.Key();
+    for (std::size_t i = 0; i < m_state.size(); ++i) {
+        const int nKey = m_state[i].m_control.Key();
         if (nKey >= 0 && nKey < CRemoteControl::kKeys)
-            m_aStateIndex[static_cast<std::size_t>(nKey)] = i;
+            m_aStateIndex[static_cast<std::size_t>(nKey)] = static_cast<int>(i);
     }
 }
 
@@ -227,7 +239,7 @@ void COscServer::Receive()
             if (nRefused > 0)
                 m_nRefused.fetch_add(static_cast<quint64>(nRefused), std::memory_order_relaxed);
             if (bWake)
-                QMetaObject::invokeMethod(this, &COscServer::Drain, Qt::QueuedConnection);
+                WakeUserInterface();
         }
         const Clock::time_point now = m_fnNow();
         ServeDeferred(now);
@@ -308,7 +320,7 @@ void COscServer::ServeDeferred(Clock::time_point now)
 
 void COscServer::SendState(const COscPeer& to)
 {
-    QList<CRemoteCommand> state;
+    std::vector<CRemoteCommand> state;
     {
         std::lock_guard lock(m_stateMutex);
         state = m_state;
@@ -332,8 +344,25 @@ void COscServer::ClientsMayHaveChanged()
     if (nClients == m_nKnownClients)
         return;
     m_nKnownClients = nClients;
-    QMetaObject::invokeMethod(
-        this, [this, nClients] { emit clientsChanged(nClients); }, Qt::QueuedConnection);
+    WakeUserInterface();
+}
+
+void COscServer::WakeUserInterface()
+{
+    const uint64_t nOne = 1;
+    [[maybe_unused]] const ssize_t n = ::write(m_nUiWakeFd, &nOne, sizeof(nOne));
+}
+
+void COscServer::OnWoken()
+{
+    uint64_t nCount = 0;
+    [[maybe_unused]] const ssize_t n = ::read(m_nUiWakeFd, &nCount, sizeof(nCount));
+    Drain();
+    const int nClients = m_subs.Count();
+    if (nClients != m_nEmittedClients) {
+        m_nEmittedClients = nClients;
+        emit clientsChanged(nClients);
+    }
 }
 
 void COscServer::Drain()
@@ -353,7 +382,7 @@ void COscServer::NotifyChanged(const CRemoteControl& control, int nValue)
         std::lock_guard lock(m_stateMutex);
         const int nKey = control.Key();
         if (nKey >= 0 && nKey < CRemoteControl::kKeys && m_aStateIndex[static_cast<std::size_t>(nKey)] >= 0)
-            m_state[m_aStateIndex[static_cast<std::size_t>(nKey)]].m_nValue = nValue;
+            m_state[static_cast<std::size_t>(m_aStateIndex[static_cast<std::size_t>(nKey)])].m_nValue = nValue;
     }
     if (m_fd < 0 || m_subs.Count() == 0)
         return;

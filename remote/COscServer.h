@@ -1,8 +1,8 @@
 #pragma once
 // The OSC input and feedback on UDP. A thread of its own receives and reads
 // the datagrams. Commands reach the user-interface thread through a bounded
-// inbox, a bounded batch per turn of the event loop, where they are handed to
-// m_fnCommand. Subscribing, renewing and the whole-state answers are dealt
+// inbox (an event counter its event loop watches wakes it), a bounded batch
+// per turn of the event loop, where they are handed to m_fnCommand. Subscribing, renewing and the whole-state answers are dealt
 // with on the receiving thread, from a copy of the desk's state that the
 // user-interface thread keeps current, and limited (COscReplyLimiter): the
 // desk neither stalls for nor amplifies a flood of them. Changes of the desk
@@ -14,12 +14,14 @@
 
 #include <QList>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <atomic>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class COscServer : public QObject
 {
@@ -82,13 +84,20 @@ private:
     void ServeDeferred(Clock::time_point now);
     void SendState(const COscPeer& to);
     void ClientsMayHaveChanged();
+    // The receiving thread wakes the user-interface thread through an event
+    // counter its event loop watches.
+    void WakeUserInterface();
+    void OnWoken();
     void Drain();
     void FlushHeld();
     void ArmFlush(COscSubscriptions::Clock::time_point next);
     static QByteArray Serialise(const CRemoteControl& control, int nValue);
 
     int m_fd = -1;
-    int m_nWakeFd = -1;
+    int m_nWakeFd = -1;    // ends the receiving thread
+    int m_nUiWakeFd = -1;  // wakes the user-interface thread
+    QSocketNotifier* m_pUiWake = nullptr;
+    int m_nEmittedClients = 0;
     int m_nLocalPort = 0;
     QString m_strWhere;
     std::thread m_thread;
@@ -109,7 +118,8 @@ private:
     std::function<Clock::time_point()> m_fnNow = [] { return Clock::now(); };
 
     mutable std::mutex m_stateMutex;
-    QList<CRemoteCommand> m_state;
+    // A plain vector: a copy taken under the lock owns its values (no shared data written later).
+    std::vector<CRemoteCommand> m_state;
     std::array<int, CRemoteControl::kKeys> m_aStateIndex{};
 
     mutable std::mutex m_allowMutex;

@@ -43,8 +43,7 @@ echo "== ThreadSanitizer: refresh, device list and library =="
 (cd "$root/build/tsan" && ./tests/output_windows_tests --gtest_filter='MonViewTest.PaintsSafely*') || failed=1
 # The OSC receiving thread shares the subscriptions, the inbox and the desk's
 # state with the user interface.
-(cd "$root/build/tsan" && ./tests/remote_tests --gtest_filter='OscServerTest.*:OscInboxTest.*:OscSubscriptionsTest.*') ||
-  failed=1
+(cd "$root/build/tsan" && ./tests/remote_tests) || failed=1
 echo "== Fuzzing every reader of outside input (6 s each) =="
 "$root/scripts/fuzz.sh" 6 || failed=1
 # Last, so that the run ends with the suite's own summary line.
