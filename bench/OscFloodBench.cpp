@@ -191,8 +191,9 @@ int main(int argc, char** argv)
         } else {
             CRect rc;
             const CPoint knob = console->m_aLevers[0]->GetKnobRect(rc).CenterPoint();
+            // Up and back down by the same amount: the lever stays where the output shows it.
             ++nDragStep;
-            const int dy = (nDragStep % 2 ? 1 : -1) * (5 + nDragStep % 30);
+            const int dy = (nDragStep % 2 ? -1 : 1) * (5 + (nDragStep / 2) % 30);
             console->OnLButtonDown(MK_LBUTTON, knob.x, knob.y);
             console->OnMouseMove(MK_LBUTTON, knob.x, knob.y + dy);
             console->OnLButtonUp(0, knob.x, knob.y + dy);
@@ -281,9 +282,10 @@ int main(int argc, char** argv)
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         rows.push_back(row);
-        control->SetLinked(false);
+        // What the flood left in the inbox is done, then the desk is as it was.
         QTimer::singleShot(300, &settle, &QEventLoop::quit);
         settle.exec();
+        control->SetLinked(false);
     }
 
     std::printf("key (B) and pointer (lever A drag) to the wire, ms, %d rounds each; without = the rounds just before "
