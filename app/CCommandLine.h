@@ -26,8 +26,9 @@ public:
     Action m_action = Action::Run;
     QStringList m_arrDevices;  // as --dmx gave them, else the stored list, else the default
     QStringList m_arrFiles;
-    CRemoteOptions m_remote;   // --osc and --midi
+    CRemoteOptions m_remote;   // --osc, --osc-allow and --midi
     bool m_bKeepRunning = false;  // --keep-running: restart the desk after a crash
     QStringList m_arrErrors;   // usable options with a fault (a --dmx without a device)
+    QStringList m_arrRemoteErrors;  // the same for the remote inputs (a bad --osc)
     QString m_strBadOption;    // the first unknown option
 };

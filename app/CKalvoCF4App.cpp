@@ -17,6 +17,7 @@
 #include "show/CKalvoCFDoc.h"
 #include "show/CShowSaveFile.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -206,17 +207,29 @@ void CKalvoCF4App::StartRemote()
         m_pFrame->GetStatusLine()->SetRemoteSource(
             [pHub] { return pHub ? pHub->GetStatus() : CRemoteHub::Status(); });
     }
+    if (m_pFrame) {
+        if (QAction* pPause = m_pFrame->GetCommand(CMainFrame::ID_TOOLS_REMOTE_PAUSE)) {
+            pPause->setChecked(m_pRemote->IsPaused());
+            QPointer<CRemoteHub> pHub = m_pRemote;
+            connect(m_pRemote, &CRemoteHub::statusChanged, pPause, [pPause, pHub] {
+                if (pHub)
+                    pPause->setChecked(pHub->IsPaused());
+            });
+        }
+    }
     const CRemoteOptions saved = CRemoteOptions::FromSettings();
     const QString strOsc = m_remoteOptions.m_bOscGiven ? m_remoteOptions.m_strOsc : saved.m_strOsc;
     const QStringList arrMidi = m_remoteOptions.m_bMidiGiven ? m_remoteOptions.m_arrMidi : saved.m_arrMidi;
-    // A start-up failure is said and the desk runs on without that input.
+    m_pRemote->SetOscAllowList(CRemoteAllowList::Parse(
+        m_remoteOptions.m_bOscAllowGiven ? m_remoteOptions.m_strOscAllow : saved.m_strOscAllow));
+    // A start-up failure is said (with the start-up message) and the desk runs on without that input.
     QString strError;
     if (!strOsc.isEmpty() && !m_pRemote->StartOsc(strOsc, &strError))
-        std::fprintf(stderr, "kalvo-cf: %s\n", strError.toLocal8Bit().constData());
+        m_arrRemoteProblems << strError;
     for (const QString& strDevice : arrMidi) {
         strError.clear();
         if (!m_pRemote->AddMidiDevice(strDevice, &strError))
-            std::fprintf(stderr, "kalvo-cf: %s\n", strError.toLocal8Bit().constData());
+            m_arrRemoteProblems << strError;
     }
 }
 
@@ -241,6 +254,7 @@ void CKalvoCF4App::OnCommand(int nId)
     case CMainFrame::ID_TOOLS_DMX: OnToolsDmx(); break;
     case CMainFrame::ID_TOOLS_OSC: OnToolsOsc(); break;
     case CMainFrame::ID_TOOLS_MIDI: OnToolsMidi(); break;
+    case CMainFrame::ID_TOOLS_REMOTE_PAUSE: OnToolsRemotePause(); break;
     case CMainFrame::ID_EDIT_CUT: if (pView) pView->OnEditCut(); break;
     case CMainFrame::ID_EDIT_COPY: if (pView) pView->OnEditCopy(); break;
     case CMainFrame::ID_EDIT_PASTE: if (pView) pView->OnEditPaste(); break;
@@ -386,6 +400,14 @@ void CKalvoCF4App::OnToolsOsc()
 {
     COscSettingsDlg dlg(m_pRemote, m_pFrame);
     m_fnRunDialog(dlg);
+}
+
+void CKalvoCF4App::OnToolsRemotePause()
+{
+    if (m_pRemote)
+        m_pRemote->SetPaused(!m_pRemote->IsPaused());
+    else if (m_pFrame && m_pFrame->GetCommand(CMainFrame::ID_TOOLS_REMOTE_PAUSE))
+        m_pFrame->GetCommand(CMainFrame::ID_TOOLS_REMOTE_PAUSE)->setChecked(false);
 }
 
 void CKalvoCF4App::OnToolsMidi()

@@ -49,6 +49,7 @@ public:
     void OnToolsDmx();
     void OnToolsOsc();
     void OnToolsMidi();
+    void OnToolsRemotePause();
 
     // OSC and MIDI asked for on the command line; what is not given there
     // comes from the settings. Set before InitInstance.
@@ -65,6 +66,9 @@ public:
     static bool IsKeepRunningStored();
     static void StoreKeepRunning(bool bOn);
 
+    // The remote inputs that could not be started (a place OSC cannot listen
+    // on, a MIDI device that is not there), for the start-up message.
+    QStringList RemoteProblems() const { return m_arrRemoteProblems; }
     // The remote inputs of the desk (null before InitInstance).
     CRemoteHub* GetRemote() const { return m_pRemote; }
 
@@ -101,6 +105,7 @@ private:
     QPointer<CMainFrame> m_pFrame;
     QStringList m_arrRecent;
     CRemoteOptions m_remoteOptions;
+    QStringList m_arrRemoteProblems;
     QPointer<CRemoteHub> m_pRemote;
     QPointer<CMidiMappingDlg> m_pMidiDlg;
     CStageJournal* m_pJournal = nullptr;

@@ -40,6 +40,7 @@ public:
         ID_TOOLS_DMX = 32776,
         ID_TOOLS_OSC = 32780,
         ID_TOOLS_MIDI = 32781,
+        ID_TOOLS_REMOTE_PAUSE = 32782,
     };
 
     explicit CMainFrame(CKalvoCF4App* pApp);

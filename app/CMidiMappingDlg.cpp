@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -26,7 +27,14 @@ CMidiMappingDlg::CMidiMappingDlg(CRemoteHub* pHub, QWidget* pDesk, QWidget* pPar
     auto* pDeviceLayout = new QVBoxLayout(pDeviceBox);
     m_pDevices = new QListWidget(pDeviceBox);
     m_pDevices->setMaximumHeight(90);
+    m_pDevices->setToolTip(tr("チェックした機器には、デスクの変化を送ります (モーターフェーダー、ボタンのランプ)。"
+                              "送ったものを送り返す機器や MIDI スルーのループでは、チェックを外してください。"));
+    pDeviceLayout->addWidget(new QLabel(tr("チェック = フィードバックを送る"), pDeviceBox));
     pDeviceLayout->addWidget(m_pDevices);
+    connect(m_pDevices, &QListWidget::itemChanged, this, [this](QListWidgetItem* pItem) {
+        if (m_pHub)
+            m_pHub->SetMidiFeedback(pItem->data(Qt::UserRole).toString(), pItem->checkState() == Qt::Checked);
+    });
     auto* pAddRow = new QHBoxLayout;
     m_pDevicePath = new QLineEdit(pDeviceBox);
     m_pDevicePath->setPlaceholderText(QStringLiteral("/dev/snd/midiC1D0"));
@@ -111,6 +119,7 @@ void CMidiMappingDlg::closeEvent(QCloseEvent* pEvent)
 
 void CMidiMappingDlg::FillDevices()
 {
+    const QSignalBlocker blocker(m_pDevices);
     m_pDevices->clear();
     if (!m_pHub)
         return;
@@ -119,6 +128,8 @@ void CMidiMappingDlg::FillDevices()
                                                                             : tr("%1 (未接続)").arg(strPath),
                                           m_pDevices);
         pItem->setData(Qt::UserRole, strPath);
+        pItem->setFlags(pItem->flags() | Qt::ItemIsUserCheckable);
+        pItem->setCheckState(m_pHub->MidiFeedback(strPath) ? Qt::Checked : Qt::Unchecked);
     }
 }
 

@@ -165,15 +165,28 @@ void CStatusLine::Update(qint64 nNowMs)
 void CStatusLine::UpdateRemote()
 {
     const CRemoteHub::Status status = m_fnRemote ? m_fnRemote() : CRemoteHub::Status();
-    const bool bShown = status.bOscOn || status.nMidiDevices > 0;
+    const bool bShown = status.bOscOn || status.nMidiDevices > 0 || status.bPaused;
     QStringList arrParts;
     QStringList arrTips;
+    if (status.bPaused) {
+        arrParts << tr("リモート操作 一時停止中");
+        arrTips << tr("リモート操作は一時停止中です (ツール → リモート操作を一時停止 で再開)。"
+                      "行わなかった要求: %1")
+                       .arg(status.nPausedDropped);
+    }
     if (status.bOscOn) {
         arrParts << tr("OSC 受信中 (購読 %1)").arg(status.nOscClients);
         arrTips << tr("OSC: %1 で受信中、購読しているクライアント %2、無視したメッセージ %3")
                        .arg(status.strOscWhere)
                        .arg(status.nOscClients)
                        .arg(status.nOscRefused);
+        if (status.bOscAllowAll)
+            arrTips << tr("許可するホストの指定がありません: ネットワーク上の誰でもステージを変更できます");
+    }
+    if (status.bOscOn || status.nMidiDevices > 0) {
+        arrTips << (status.arrRecent.isEmpty() ? tr("この1分間に変更したクライアントはありません")
+                                               : tr("この1分間に変更したクライアント: %1")
+                                                     .arg(status.arrRecent.join(QStringLiteral(", "))));
     }
     if (status.nMidiDevices > 0) {
         arrParts << tr("MIDI %1/%2").arg(status.nMidiOpen).arg(status.nMidiDevices);

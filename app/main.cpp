@@ -107,9 +107,14 @@ int main(int argc, char** argv)
     theApp.SetRemoteOptions(line.m_remote);
     if (!theApp.InitInstance(line.m_arrFiles))
         return 1;
+    // The remote inputs are said the same way, whether the option was
+    // malformed or the place or device could not be used.
+    const QStringList arrRemote = line.m_arrRemoteErrors + theApp.RemoteProblems();
+    for (const QString& strError : arrRemote)
+        std::fprintf(stderr, "kalvo-cf: %s\n", strError.toLocal8Bit().constData());
     // Started from the desktop, stderr is seen by no one: say it on screen too
     // (where there is a screen to see it on).
     if (CDeskApplication::ScreenIsSeen())
-        CStartupWarnings::Show(theApp.GetMainFrame(), arrErrors);
+        CStartupWarnings::Show(theApp.GetMainFrame(), arrErrors, arrRemote);
     return CDeskApplication::exec();
 }

@@ -63,38 +63,88 @@ void CMidiRouter::Learn(const CMidiMessage& msg)
         m_fnLearned(m);
 }
 
-int CMidiRouter::RawOf(const CMidiMapping& m, CState& state, const CMidiMessage& msg) const
+bool CMidiRouter::IsEcho(CState& state, int nRaw, Clock::time_point now, bool bConsume)
+{
+    while (!state.m_sent.empty() && now - state.m_sent.front().second > kEchoWindow)
+        state.m_sent.pop_front();
+    for (auto it = state.m_sent.begin(); it != state.m_sent.end(); ++it) {
+        if (it->first == nRaw) {
+            if (bConsume)
+                state.m_sent.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CMidiRouter::Sent(CState& state, int nRaw, Clock::time_point now)
+{
+    // A fade sends a value every few milliseconds: the window holds a few hundred at most.
+    constexpr std::size_t kMaxSent = 256;
+    while (!state.m_sent.empty() && (now - state.m_sent.front().second > kEchoWindow || state.m_sent.size() >= kMaxSent))
+        state.m_sent.pop_front();
+    state.m_sent.emplace_back(nRaw, now);
+}
+
+int CMidiRouter::RawOf(const CMidiMapping& m, CState& state, const CMidiMessage& msg, bool bEchoes,
+                       Clock::time_point now) const
 {
     if (msg.m_nChannel != m.m_nChannel)
         return -1;
+    int nRaw = -1;
     switch (m.m_nSource) {
     case CMidiMapping::CC7:
-        return msg.m_nKind == CMidiMessage::CONTROL_CHANGE && msg.m_nNumber == m.m_nNumber ? msg.m_nValue : -1;
+        if (msg.m_nKind == CMidiMessage::CONTROL_CHANGE && msg.m_nNumber == m.m_nNumber)
+            nRaw = msg.m_nValue;
+        break;
     case CMidiMapping::CC14:
         if (msg.m_nKind != CMidiMessage::CONTROL_CHANGE)
             return -1;
-        // The coarse part keeps the last fine part: a fader moving slowly does not dip.
-        if (msg.m_nNumber == m.m_nNumber)
+        if (msg.m_nNumber == m.m_nNumber) {
+            // A new coarse value starts the fine part again from zero (as MIDI has it);
+            // a device that sends only the coarse part is read as exactly that.
             state.m_nMsb = msg.m_nValue;
-        else if (msg.m_nNumber == m.m_nNumber + 32)
+            state.m_nLsb = 0;
+            if (bEchoes) {
+                for (const auto& sent : state.m_sent)
+                    if (sent.first >> 7 == msg.m_nValue && now - sent.second <= kEchoWindow)
+                        return -2;  // perhaps an echo: its fine part tells
+            }
+        } else if (msg.m_nNumber == m.m_nNumber + 32) {
             state.m_nLsb = msg.m_nValue;
-        else
+        } else {
             return -1;
-        return (state.m_nMsb << 7) | state.m_nLsb;
-    case CMidiMapping::PITCH_BEND: return msg.m_nKind == CMidiMessage::PITCH_BEND ? msg.m_nValue : -1;
+        }
+        nRaw = (state.m_nMsb << 7) | state.m_nLsb;
+        break;
+    case CMidiMapping::PITCH_BEND:
+        if (msg.m_nKind == CMidiMessage::PITCH_BEND)
+            nRaw = msg.m_nValue;
+        break;
     case CMidiMapping::NOTE: break;
     }
-    return -1;
+    if (nRaw >= 0 && bEchoes && IsEcho(state, nRaw, now, false))
+        return -2;
+    return nRaw;
 }
 
-bool CMidiRouter::IsPress(const CMidiMapping& m, CState& state, const CMidiMessage& msg) const
+bool CMidiRouter::IsPress(const CMidiMapping& m, CState& state, const CMidiMessage& msg, bool bEchoes,
+                          Clock::time_point now) const
 {
     if (msg.m_nChannel != m.m_nChannel || msg.m_nNumber != m.m_nNumber)
         return false;
+    const bool bNote = msg.m_nKind == CMidiMessage::NOTE_ON || msg.m_nKind == CMidiMessage::NOTE_OFF;
+    if (m.m_nSource == CMidiMapping::NOTE && bNote && bEchoes &&
+        IsEcho(state, msg.m_nKind == CMidiMessage::NOTE_ON ? msg.m_nValue : 0, now, true))
+        return false;  // the lamp the desk lit, coming back
     if (m.m_nSource == CMidiMapping::NOTE)
         return msg.m_nKind == CMidiMessage::NOTE_ON;
     if (m.m_nSource != CMidiMapping::CC7 || msg.m_nKind != CMidiMessage::CONTROL_CHANGE)
         return false;
+    if (bEchoes && IsEcho(state, msg.m_nValue, now, true)) {
+        state.m_nLastButton = msg.m_nValue;
+        return false;
+    }
     // A button sending control changes: pressed when it goes from below half to above.
     const bool bPress = msg.m_nValue >= 64 && state.m_nLastButton < 64;
     state.m_nLastButton = msg.m_nValue;
@@ -112,8 +162,15 @@ CRemoteCommand CMidiRouter::Press(const CRemoteControl& target) const
     }
 }
 
-std::vector<CRemoteCommand> CMidiRouter::Receive(const CMidiMessage& msg)
+void CMidiRouter::ReleaseAll()
 {
+    for (CState& state : m_states)
+        state.m_pickup = CMidiPickup();
+}
+
+std::vector<CRemoteCommand> CMidiRouter::Receive(const CMidiMessage& msg, bool bGetsFeedback)
+{
+    const Clock::time_point now = m_fnNow ? m_fnNow() : Clock::now();
     std::vector<CRemoteCommand> commands;
     if (m_nUpgradable >= 0) {
         CMidiMapping& m = m_mappings[m_nUpgradable];
@@ -136,13 +193,13 @@ std::vector<CRemoteCommand> CMidiRouter::Receive(const CMidiMessage& msg)
         const CMidiMapping& m = m_mappings.at(i);
         CState& state = m_states[static_cast<std::size_t>(i)];
         if (CMidiMapping::IsLevelTarget(m.m_target)) {
-            const int nRaw = RawOf(m, state, msg);
+            const int nRaw = RawOf(m, state, msg, bGetsFeedback, now);
             if (nRaw < 0)
-                continue;
+                continue;  // not this control's, or the device confirming what the desk sent
             const int nLevel = m.ToLevel(nRaw);
             if (state.m_pickup.Move(nLevel, DeskValue(m.m_target)))
                 commands.push_back({m.m_target, nLevel});
-        } else if (IsPress(m, state, msg)) {
+        } else if (IsPress(m, state, msg, bGetsFeedback, now)) {
             commands.push_back(Press(m.m_target));
         }
     }
@@ -151,6 +208,7 @@ std::vector<CRemoteCommand> CMidiRouter::Receive(const CMidiMessage& msg)
 
 std::vector<CMidiMessage> CMidiRouter::DeskChanged(const CRemoteControl& control, int nValue)
 {
+    const Clock::time_point now = m_fnNow ? m_fnNow() : Clock::now();
     std::vector<CMidiMessage> out;
     for (int i = 0; i < m_mappings.size(); ++i) {
         const CMidiMapping& m = m_mappings.at(i);
@@ -160,12 +218,17 @@ std::vector<CMidiMessage> CMidiRouter::DeskChanged(const CRemoteControl& control
                 if (state.m_pickup.IsHolding() && state.m_pickup.Applied() == nValue)
                     continue;  // the fader's own move: a motor fader must not be pushed back
                 state.m_pickup.DeskChanged(nValue);
+                Sent(state, m.FromLevel(nValue), now);
+            } else {
+                Sent(state, nValue ? 127 : 0, now);
             }
             const auto msgs = m.Feedback(nValue);
             out.insert(out.end(), msgs.begin(), msgs.end());
         } else if (control.m_nKind == CRemoteControl::LEVER_ROW && m.m_target.m_nKind == CRemoteControl::ROW_BUTTON &&
                    m.m_target.LeverIndex() == control.LeverIndex()) {
-            const auto msgs = m.Feedback(m.m_target.Row() == nValue ? 1 : 0);
+            const int nLit = m.m_target.Row() == nValue ? 1 : 0;
+            Sent(state, nLit ? 127 : 0, now);
+            const auto msgs = m.Feedback(nLit);
             out.insert(out.end(), msgs.begin(), msgs.end());
         }
     }

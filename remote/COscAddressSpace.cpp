@@ -103,6 +103,10 @@ COscRequest COscAddressSpace::Parse(const char* pszPath, const char* pszTypes, l
     }
     if (!bNumber)
         return req;
+    // True and false are a switch's values; a level, a row or a time wants a number.
+    const bool bBoolean = pszTypes[0] == LO_TRUE || pszTypes[0] == LO_FALSE;
+    if (bBoolean && control.m_nKind != CRemoteControl::LINK && control.m_nKind != CRemoteControl::BLACKOUT)
+        return req;
     switch (control.m_nKind) {
     case CRemoteControl::FADER:
     case CRemoteControl::LEVER:

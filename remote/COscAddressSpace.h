@@ -2,7 +2,9 @@
 // The desk's OSC address space: one message (address, type tags, arguments)
 // to a typed request, and a control back to its address for feedback.
 // Levels are int 0-255 or float 0.0-1.0 read as lround(f * 255), both
-// clamped; anything else a message can carry is refused.
+// clamped; anything else a message can carry (true, false, nil, infinitum,
+// strings...) is refused there. True and false work the switches (link,
+// blackout, GO).
 #include "remote/CRemoteCommand.h"
 
 #include <QByteArray>

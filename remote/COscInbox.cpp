@@ -25,6 +25,12 @@ bool COscInbox::Push(const COscRequest& req, const COscPeer& from, bool& bWasEmp
             return true;
         }
     }
+    if (!bLevel && req.m_nKind == COscRequest::COMMAND && !m_items.empty() &&
+        req.m_command.m_control.m_nKind != CRemoteControl::GO) {
+        const COscRequest& last = m_items.back().m_request;
+        if (last.m_nKind == COscRequest::COMMAND && last.m_command == req.m_command)
+            return true;
+    }
     if (static_cast<int>(m_items.size()) >= kCapacity)
         return false;
     if (bLevel)
@@ -40,6 +46,22 @@ std::vector<COscInboxItem> COscInbox::Take()
     std::lock_guard lock(m_mutex);
     std::vector<COscInboxItem> items;
     items.swap(m_items);
+    m_aWaiting = MakeNone();
+    return items;
+}
+
+std::vector<COscInboxItem> COscInbox::Take(std::size_t nMax, bool& bMore)
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<COscInboxItem> items;
+    if (m_items.size() <= nMax) {
+        items.swap(m_items);
+    } else {
+        items.assign(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(nMax));
+        m_items.erase(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(nMax));
+    }
+    bMore = !m_items.empty();
+    // What is left keeps its order; a level arriving now queues behind it.
     m_aWaiting = MakeNone();
     return items;
 }

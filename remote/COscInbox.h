@@ -3,7 +3,10 @@
 // Bounded: a flood can neither grow memory nor bury the event loop. A new
 // level for a control whose level still waits replaces it (the last value is
 // what counts); a mode change (link, rows, blackout, GO, fade time) ends that
-// merging, so no level jumps ahead of a mode change sent before it.
+// merging, so no level jumps ahead of a mode change sent before it. A mode
+// change that repeats the one just before it (the same control, the same
+// value) is the same request again and is not queued twice; a press (GO) is
+// always queued.
 #include "remote/COscAddressSpace.h"
 #include "remote/COscPeer.h"
 
@@ -27,6 +30,8 @@ public:
     bool Push(const COscRequest& req, const COscPeer& from, bool& bWasEmpty);
     // Everything waiting, in order; the inbox is empty afterwards.
     std::vector<COscInboxItem> Take();
+    // The first nMax waiting, in order; bMore tells that some are left.
+    std::vector<COscInboxItem> Take(std::size_t nMax, bool& bMore);
 
 private:
     static bool IsLevel(const CRemoteControl& control);

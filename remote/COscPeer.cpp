@@ -57,3 +57,34 @@ QString COscPeer::ToString() const
     }
     return {};
 }
+
+bool COscPeer::AddressBytes(bool& bV6, unsigned char* pBytes16) const
+{
+    if (m_addr.ss_family == AF_INET) {
+        bV6 = false;
+        std::memcpy(pBytes16, &reinterpret_cast<const sockaddr_in*>(&m_addr)->sin_addr, 4);
+        return true;
+    }
+    if (m_addr.ss_family != AF_INET6)
+        return false;
+    const in6_addr& a = reinterpret_cast<const sockaddr_in6*>(&m_addr)->sin6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&a)) {
+        bV6 = false;
+        std::memcpy(pBytes16, a.s6_addr + 12, 4);
+        return true;
+    }
+    bV6 = true;
+    std::memcpy(pBytes16, a.s6_addr, 16);
+    return true;
+}
+
+QString COscPeer::HostString() const
+{
+    bool bV6 = false;
+    unsigned char bytes[16] = {};
+    if (!AddressBytes(bV6, bytes))
+        return {};
+    char szHost[INET6_ADDRSTRLEN] = {};
+    inet_ntop(bV6 ? AF_INET6 : AF_INET, bytes, szHost, sizeof(szHost));
+    return QString::fromLatin1(szHost);
+}

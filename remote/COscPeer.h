@@ -16,6 +16,10 @@ public:
     // Same host (the port aside).
     bool SameHost(const COscPeer& o) const;
     QString ToString() const;
+    // The host's address: 4 bytes (IPv4, also when it came as ::ffff:a.b.c.d) or 16.
+    bool AddressBytes(bool& bV6, unsigned char* pBytes16) const;
+    // The host alone, e.g. "192.168.1.20" or "fd00::5".
+    QString HostString() const;
 
     const sockaddr* Addr() const { return reinterpret_cast<const sockaddr*>(&m_addr); }
     socklen_t Len() const { return m_nLen; }

@@ -37,8 +37,11 @@ CRemoteCommand commandOf(const CDeskControl::Change& change)
 CRemoteHub::CRemoteHub(CDeskControl* pControl, QObject* pParent)
     : QObject(pParent), m_pControl(pControl), m_pAlive(std::make_shared<CRemoteHub*>(this))
 {
-    m_osc.m_fnCommand = [this](const CRemoteCommand& cmd) { Apply(cmd); };
-    m_osc.m_fnState = [this] { return State(); };
+    m_osc.m_fnCommand = [this](const CRemoteCommand& cmd, const COscPeer& from) {
+        Apply(cmd, QStringLiteral("OSC ") + from.HostString());
+    };
+    m_osc.SetState(State());
+    m_arrNoFeedback = appSettings().value(QStringLiteral("MIDI/nofeedback")).toStringList();
     connect(&m_osc, &COscServer::clientsChanged, this, &CRemoteHub::statusChanged);
     m_router.m_fnDeskValue = [this](const CRemoteControl& control) { return Value(control); };
     m_router.m_fnLearned = [this](const CMidiMapping& mapping) {
@@ -76,6 +79,7 @@ CRemoteHub::~CRemoteHub()
 
 bool CRemoteHub::StartOsc(const QString& strWhere, QString* pError)
 {
+    m_osc.SetState(State());
     const bool bOk = m_osc.Start(strWhere, pError);
     emit statusChanged();
     return bOk;
@@ -87,15 +91,43 @@ void CRemoteHub::StopOsc()
     emit statusChanged();
 }
 
+void CRemoteHub::SetOscAllowList(const CRemoteAllowList& list)
+{
+    m_osc.SetAllowList(list);
+    emit statusChanged();
+}
+
+void CRemoteHub::SetPaused(bool bPaused)
+{
+    if (m_bPaused == bPaused)
+        return;
+    m_bPaused = bPaused;
+    // After a pause a hardware fader must come to the desk's level again.
+    m_router.ReleaseAll();
+    emit statusChanged();
+}
+
+void CRemoteHub::SetMidiFeedback(const QString& strPath, bool bOn)
+{
+    if (MidiFeedback(strPath) == bOn)
+        return;
+    if (bOn)
+        m_arrNoFeedback.removeAll(strPath);
+    else
+        m_arrNoFeedback.append(strPath);
+    appSettings().setValue(QStringLiteral("MIDI/nofeedback"), m_arrNoFeedback);
+    emit statusChanged();
+}
+
 bool CRemoteHub::AddMidiDevice(const QString& strPath, QString* pError)
 {
     for (CMidiDevice* pDevice : m_devices)
         if (pDevice->Path() == strPath)
             return pDevice->IsOpen();
     auto* pDevice = new CMidiDevice(strPath, this);
-    pDevice->m_fnMessage = [this](const CMidiMessage& msg) { OnMidi(msg); };
+    pDevice->m_fnMessage = [this, pDevice](const CMidiMessage& msg) { OnMidi(msg, pDevice); };
     connect(pDevice, &CMidiDevice::openChanged, this, [this, pDevice](bool bOpen) {
-        if (bOpen) {
+        if (bOpen && MidiFeedback(pDevice->Path())) {
             // A device that (re)appears shows the desk as it stands.
             for (const CRemoteCommand& cmd : State())
                 pDevice->Write(m_router.DeskChanged(cmd.m_control, cmd.m_nValue));
@@ -148,10 +180,29 @@ void CRemoteHub::RemoveMapping(int nIndex)
     CMidiMapping::Save(settings, m_router.Mappings());
 }
 
-void CRemoteHub::OnMidi(const CMidiMessage& msg)
+void CRemoteHub::OnMidi(const CMidiMessage& msg, const CMidiDevice* pFrom)
 {
-    for (const CRemoteCommand& cmd : m_router.Receive(msg))
-        Apply(cmd);
+    // Pairing a control while paused plays nothing: it goes on.
+    if (m_bPaused && !m_router.IsLearning()) {
+        ++m_nPausedDropped;
+        return;
+    }
+    const bool bGetsFeedback = !pFrom || MidiFeedback(pFrom->Path());
+    for (const CRemoteCommand& cmd : m_router.Receive(msg, bGetsFeedback))
+        Apply(cmd, pFrom ? QStringLiteral("MIDI ") + pFrom->Path() : QString());
+}
+
+void CRemoteHub::Heard(const QString& strWho)
+{
+    if (strWho.isEmpty())
+        return;
+    const Clock::time_point now = Clock::now();
+    std::erase_if(m_recent, [&](const auto& e) { return e.first == strWho || now - e.second > kRecentWindow; });
+    // A handful is what the tooltip can show; the oldest give way.
+    constexpr std::size_t kMaxRecent = 16;
+    if (m_recent.size() >= kMaxRecent)
+        m_recent.erase(m_recent.begin());
+    m_recent.emplace_back(strWho, now);
 }
 
 void CRemoteHub::Feedback(const CRemoteControl& control, int nValue)
@@ -162,13 +213,19 @@ void CRemoteHub::Feedback(const CRemoteControl& control, int nValue)
     if (msgs.empty())
         return;
     for (CMidiDevice* pDevice : m_devices)
-        pDevice->Write(msgs);
+        if (MidiFeedback(pDevice->Path()))
+            pDevice->Write(msgs);
 }
 
-void CRemoteHub::Apply(const CRemoteCommand& cmd)
+bool CRemoteHub::Apply(const CRemoteCommand& cmd, const QString& strWho)
 {
+    if (m_bPaused) {
+        ++m_nPausedDropped;
+        return false;
+    }
     if (!m_pControl)
-        return;
+        return false;
+    Heard(strWho);
     const CRemoteControl& c = cmd.m_control;
     switch (c.m_nKind) {
     case CRemoteControl::FADER: m_pControl->SetFader(c.Row(), c.Channel(), cmd.m_nValue); break;
@@ -182,6 +239,7 @@ void CRemoteHub::Apply(const CRemoteCommand& cmd)
     case CRemoteControl::FADE_TIME: m_pControl->SetFadeTime(cmd.m_nValue); break;
     case CRemoteControl::NONE: break;
     }
+    return true;
 }
 
 int CRemoteHub::Value(const CRemoteControl& control) const
@@ -248,6 +306,14 @@ CRemoteHub::Status CRemoteHub::GetStatus() const
     status.strOscWhere = m_osc.Where();
     status.nOscClients = m_osc.ClientCount();
     status.nOscRefused = m_osc.RefusedCount();
+    status.nOscLimited = m_osc.LimitedCount();
+    status.bOscAllowAll = m_osc.AllowList().IsEmpty();
+    status.bPaused = m_bPaused;
+    status.nPausedDropped = m_nPausedDropped;
+    const Clock::time_point now = Clock::now();
+    for (auto it = m_recent.rbegin(); it != m_recent.rend(); ++it)
+        if (now - it->second <= kRecentWindow)
+            status.arrRecent << it->first;
     status.nMidiDevices = static_cast<int>(m_devices.size());
     for (const CMidiDevice* pDevice : m_devices)
         status.nMidiOpen += pDevice->IsOpen() ? 1 : 0;

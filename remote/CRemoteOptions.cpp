@@ -1,6 +1,7 @@
 #include "remote/CRemoteOptions.h"
 
 #include "remote/COscServer.h"
+#include "remote/CRemoteAllowList.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -24,7 +25,7 @@ CRemoteOptions CRemoteOptions::TakeArguments(QStringList& arrArgs, QStringList* 
         QString strName;
         QString strValue;
         bool bHasValue = false;
-        for (const char* pszName : {"--osc", "--midi"}) {
+        for (const char* pszName : {"--osc", "--osc-allow", "--midi"}) {
             const QString strOpt = QLatin1String(pszName);
             if (strArg == strOpt) {
                 strName = strOpt;
@@ -52,12 +53,21 @@ CRemoteOptions CRemoteOptions::TakeArguments(QStringList& arrArgs, QStringList* 
             if (!COscServer::ParseWhere(strValue, strHost, nPort)) {
                 if (pErrors)
                     *pErrors << QCoreApplication::translate("CRemoteOptions",
-                                                            "--osc %1: ポート番号か アドレス:ポート で指定してください")
+                                                            "--osc %1: ポート番号 (0-65535) か 数字のアドレス:ポート で指定してください")
                                     .arg(strValue);
                 continue;
             }
             options.m_bOscGiven = true;
             options.m_strOsc = strValue;
+        } else if (strName == QLatin1String("--osc-allow")) {
+            QStringList arrBad;
+            const CRemoteAllowList list = CRemoteAllowList::Parse(strValue, &arrBad);
+            if (pErrors)
+                for (const QString& strBad : arrBad)
+                    *pErrors << QStringLiteral("--osc-allow: ") + strBad;
+            // What could be read is kept: a typo narrows the list, it never opens the desk to everyone.
+            options.m_bOscAllowGiven = true;
+            options.m_strOscAllow = list.IsEmpty() && !arrBad.isEmpty() ? QStringLiteral("0.0.0.0/32") : list.ToText();
         } else {
             options.m_bMidiGiven = true;
             if (!options.m_arrMidi.contains(strValue))
@@ -73,6 +83,7 @@ CRemoteOptions CRemoteOptions::FromSettings()
     QSettings settings = appSettings();
     CRemoteOptions options;
     options.m_strOsc = settings.value(QStringLiteral("OSC/listen")).toString();
+    options.m_strOscAllow = settings.value(QStringLiteral("OSC/allow")).toString();
     options.m_arrMidi = settings.value(QStringLiteral("MIDI/devices")).toStringList();
     return options;
 }
@@ -81,6 +92,7 @@ void CRemoteOptions::SaveOsc() const
 {
     QSettings settings = appSettings();
     settings.setValue(QStringLiteral("OSC/listen"), m_strOsc);
+    settings.setValue(QStringLiteral("OSC/allow"), m_strOscAllow);
 }
 
 void CRemoteOptions::SaveMidi() const
@@ -95,6 +107,8 @@ QString CRemoteOptions::HelpText()
         "CRemoteOptions",
         "  --osc PORT            OSC を UDP の PORT で受信する (すべてのアドレス)\n"
         "  --osc ADDRESS:PORT    OSC を ADDRESS の PORT だけで受信する\n"
+        "  --osc-allow LIST      OSC を受け付けるホスト (192.168.1.20,10.0.0.0/24 など)。\n"
+        "                        指定しないと、ネットワーク上の誰でもステージを操作できます\n"
         "  --midi DEVICE         MIDI 機器 (/dev/snd/midiC1D0, /dev/midi1 など) を使う (繰り返し可)\n"
         "  --midi seq:CLIENT:PORT  ALSA シーケンサのポート (seq:20:0 など) を使う\n");
 }

@@ -1,14 +1,16 @@
 #pragma once
 // The remote inputs asked for on the command line and kept in the settings:
-// where OSC listens (empty = off) and the MIDI device files.
+// where OSC listens (empty = off), the hosts that may use it (empty = every
+// host) and the MIDI device files.
 #include <QString>
 #include <QStringList>
 
 class CRemoteOptions
 {
 public:
-    // Takes --osc WHERE / --osc=WHERE and --midi DEVICE / --midi=DEVICE
-    // (repeatable) out of arrArgs; a malformed one is reported in *pErrors.
+    // Takes --osc WHERE / --osc=WHERE, --osc-allow LIST and --midi DEVICE /
+    // --midi=DEVICE (repeatable) out of arrArgs; a malformed one is reported
+    // in *pErrors.
     static CRemoteOptions TakeArguments(QStringList& arrArgs, QStringList* pErrors);
     // What the settings hold.
     static CRemoteOptions FromSettings();
@@ -18,6 +20,8 @@ public:
 
     bool m_bOscGiven = false;   // --osc was on the command line
     QString m_strOsc;
+    bool m_bOscAllowGiven = false;  // --osc-allow was on the command line
+    QString m_strOscAllow;
     bool m_bMidiGiven = false;  // --midi was on the command line
     QStringList m_arrMidi;
 };

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, and runs every test: all suites in the
 # Release build that users run, all suites again under AddressSanitizer +
-# UndefinedBehaviorSanitizer, and the suites that the refresh thread touches
-# once more under ThreadSanitizer. The suites run two at a time, as they must
+# UndefinedBehaviorSanitizer, and the suites that the refresh thread or the
+# OSC receiving thread touches once more under ThreadSanitizer. The suites run two at a time, as they must
 # pass side by side (tests that bind the fixed protocol ports take a lock).
 # Each stage runs in a network namespace of its own, with a home of its own,
 # so that two runs of this command on one machine never meet.
@@ -34,7 +34,7 @@ cmake --build "$root/build/asan" -j "$jobs"
 
 cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVO_SANITIZE=thread \
   -DKALVO_BUILD_APP=OFF "${launcher[@]}" >/dev/null
-cmake --build "$root/build/tsan" -j "$jobs" --target output_tests drmx_tests output_windows_tests show_tests
+cmake --build "$root/build/tsan" -j "$jobs" --target output_tests drmx_tests output_windows_tests show_tests remote_tests
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -57,6 +57,9 @@ echo "== ThreadSanitizer: refresh, device list and library =="
 (cd "$root/build/tsan" && isolated ./tests/output_windows_tests --gtest_filter='MonViewTest.PaintsSafely*') || failed=1
 # The stage journal's writer thread takes states from the user-interface thread.
 (cd "$root/build/tsan" && isolated ./tests/show_tests --gtest_filter='JournalWriterTest.*') || failed=1
+# The OSC receiving thread shares the subscriptions, the inbox and the desk's
+# state with the user interface.
+(cd "$root/build/tsan" && isolated ./tests/remote_tests) || failed=1
 echo "== Fuzzing every reader of outside input (6 s each) =="
 "$root/scripts/fuzz.sh" 6 || failed=1
 # Last, so that the run ends with the suite's own summary line.

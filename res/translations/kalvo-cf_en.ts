@@ -25,14 +25,14 @@
         <translation>Keys (while the desk has the focus):</translation>
     </message>
     <message>
-        <source>使い方: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--midi DEVICE ...] [--lang ja|en] [--keep-running] [--] [SHOW.kalvo]
+        <source>使い方: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--osc-allow LIST] [--midi DEVICE ...] [--lang ja|en] [--keep-running] [--] [SHOW.kalvo]
 
   --help, -h     この説明を表示して終了します
   --keep-running 卓が異常終了したら自動で再起動し、ステージを元に戻します
   --version      バージョンを表示して終了します
   --             これより後はすべてファイル名です (&quot;-&quot; で始まる名前も)
 </source>
-        <translation>Usage: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--midi DEVICE ...] [--lang ja|en] [--keep-running] [--] [SHOW.kalvo]
+        <translation>Usage: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--osc-allow LIST] [--midi DEVICE ...] [--lang ja|en] [--keep-running] [--] [SHOW.kalvo]
 
   --help, -h     print this help and end
   --keep-running restart the desk after a crash, with the stage as it was
@@ -394,7 +394,7 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
     </message>
     <message>
         <source>段 %1 のフェーダーが上がっていますが、それらの段を受け持つレバーがありません。レバー A か B の段ボタンで段を選び、そのレバーを上げると明かりが出ます。</source>
-        <translation>Faders are up in rows %1, but no lever plays them: choose a row with lever A&apos;s or B&apos;s row buttons and raise that lever to light it.</translation>
+        <translation>Faders are up in rows %1, but no lever plays them: choose a row with lever A's or B's row buttons and raise that lever to light it.</translation>
     </message>
 </context>
 <context>
@@ -623,16 +623,8 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
         <translation>&amp;File</translation>
     </message>
     <message>
-        <source>開く(&amp;O)...</source>
-        <translation>&amp;Open...</translation>
-    </message>
-    <message>
         <source>閉じる</source>
         <translation>Close</translation>
-    </message>
-    <message>
-        <source>上書き保存(&amp;S)</source>
-        <translation>&amp;Save</translation>
     </message>
     <message>
         <source>名前を付けて保存(&amp;A)...</source>
@@ -649,22 +641,6 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
     <message>
         <source>編集(&amp;E)</source>
         <translation>&amp;Edit</translation>
-    </message>
-    <message>
-        <source>元に戻す(&amp;U)</source>
-        <translation>&amp;Undo</translation>
-    </message>
-    <message>
-        <source>切り取り(&amp;T)</source>
-        <translation>Cu&amp;t</translation>
-    </message>
-    <message>
-        <source>コピー(&amp;C)</source>
-        <translation>&amp;Copy</translation>
-    </message>
-    <message>
-        <source>貼り付け(&amp;P)</source>
-        <translation>&amp;Paste</translation>
     </message>
     <message>
         <source>表示(&amp;V)</source>
@@ -713,6 +689,34 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
     <message>
         <source>［暗転中］</source>
         <translation>[BLACKOUT]</translation>
+    </message>
+    <message>
+        <source>リモート操作を一時停止(&amp;R)</source>
+        <translation>Pause &amp;Remote Control</translation>
+    </message>
+    <message>
+        <source>開く(&amp;O)...</source>
+        <translation>&amp;Open...</translation>
+    </message>
+    <message>
+        <source>上書き保存(&amp;S)</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>元に戻す(&amp;U)</source>
+        <translation>&amp;Undo</translation>
+    </message>
+    <message>
+        <source>切り取り(&amp;T)</source>
+        <translation>Cu&amp;t</translation>
+    </message>
+    <message>
+        <source>コピー(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>貼り付け(&amp;P)</source>
+        <translation>&amp;Paste</translation>
     </message>
     <message>
         <source>異常終了したら自動で再起動(&amp;R)</source>
@@ -830,6 +834,14 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
         <source>%1 (未接続)</source>
         <translation>%1 (not connected)</translation>
     </message>
+    <message>
+        <source>チェックした機器には、デスクの変化を送ります (モーターフェーダー、ボタンのランプ)。送ったものを送り返す機器や MIDI スルーのループでは、チェックを外してください。</source>
+        <translation>Checked devices are sent the desk&apos;s changes (motor faders, button lamps). Uncheck a device that sends back what it gets, or a MIDI thru loop.</translation>
+    </message>
+    <message>
+        <source>チェック = フィードバックを送る</source>
+        <translation>Checked = send feedback</translation>
+    </message>
 </context>
 <context>
     <name>CMidiSeqPort</name>
@@ -872,8 +884,8 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
         <translation>Cannot receive OSC on %1: %2</translation>
     </message>
     <message>
-        <source>ポート番号か アドレス:ポート で指定してください</source>
-        <translation>give a port number or ADDRESS:PORT</translation>
+        <source>ポート番号 (0-65535) か 数字のアドレス:ポート で指定してください</source>
+        <translation>give a port number (0-65535) or a numeric ADDRESS:PORT</translation>
     </message>
 </context>
 <context>
@@ -899,12 +911,24 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
         <translation>A port number alone receives from every network. A tablet that sends /kalvo/subscribe receives the desk&apos;s changes.</translation>
     </message>
     <message>
-        <source>受信中: %1&#x3000;購読クライアント: %2&#x3000;無視したメッセージ: %3</source>
-        <translation>Receiving: %1   Subscribed clients: %2   Ignored messages: %3</translation>
-    </message>
-    <message>
         <source>受信していません</source>
         <translation>Not receiving</translation>
+    </message>
+    <message>
+        <source>空欄 = すべてのホスト (例: 192.168.1.20, 192.168.1.0/24)</source>
+        <translation>empty = every host (e.g. 192.168.1.20, 192.168.1.0/24)</translation>
+    </message>
+    <message>
+        <source>許可するホスト(&amp;H):</source>
+        <translation>Allowed &amp;hosts:</translation>
+    </message>
+    <message>
+        <source>許可するホストが空欄です: ネットワーク上の誰でも、このデスクのステージを変更できます。操作に使うタブレットのアドレスかサブネットを入れてください。</source>
+        <translation>No allowed hosts: anyone on the network can change the stage from this desk. Enter the address or subnet of the tablets you play from.</translation>
+    </message>
+    <message>
+        <source>受信中: %1&#x3000;購読クライアント: %2&#x3000;無視したメッセージ: %3&#x3000;制限した全状態の要求: %4</source>
+        <translation>Receiving: %1   Subscribed clients: %2   Ignored messages: %3   Whole-state requests limited: %4</translation>
     </message>
 </context>
 <context>
@@ -959,7 +983,7 @@ Saved and opened with a show:
 3. レバー A を上げる（レバー B なら下げる）</source>
         <translation>[First light in three steps]
 1. Raise some faders of a row (1, 2 or 3)
-2. Press that row&apos;s button on lever A
+2. Press that row's button on lever A
 3. Raise lever A (lever B: pull it down)</translation>
     </message>
     <message>
@@ -967,8 +991,15 @@ Saved and opened with a show:
 上の表示は各チャンネルのレベル（%）：「--」は 0、「FF」は全開（100%）。
 各段左右にある数字ランプ（［１］or［２］or［３］＝状態によって色が変わる所）を押している間、その段のフェーダーの値が数字で表示される</source>
         <translation>[Level display]
-The displays along the top show each channel&apos;s level in percent: &quot;--&quot; is 0, &quot;FF&quot; is full (100 %).
-Press and hold a row&apos;s number lamp ([1], [2] or [3] at either end of the row, coloured by state) to see that row&apos;s fader levels as numbers</translation>
+The displays along the top show each channel's level in percent: "--" is 0, "FF" is full (100 %).
+Press and hold a row's number lamp ([1], [2] or [3] at either end of the row, coloured by state) to see that row's fader levels as numbers</translation>
+    </message>
+</context>
+<context>
+    <name>CRemoteAllowList</name>
+    <message>
+        <source>アドレスでもサブネットでもありません: %1</source>
+        <translation>not an address or a subnet: %1</translation>
     </message>
 </context>
 <context>
@@ -1021,17 +1052,21 @@ Press and hold a row&apos;s number lamp ([1], [2] or [3] at either end of the ro
         <translation>%1 needs a value</translation>
     </message>
     <message>
-        <source>--osc %1: ポート番号か アドレス:ポート で指定してください</source>
-        <translation>--osc %1: give a port number or ADDRESS:PORT</translation>
+        <source>--osc %1: ポート番号 (0-65535) か 数字のアドレス:ポート で指定してください</source>
+        <translation>--osc %1: give a port number (0-65535) or a numeric ADDRESS:PORT</translation>
     </message>
     <message>
         <source>  --osc PORT            OSC を UDP の PORT で受信する (すべてのアドレス)
   --osc ADDRESS:PORT    OSC を ADDRESS の PORT だけで受信する
+  --osc-allow LIST      OSC を受け付けるホスト (192.168.1.20,10.0.0.0/24 など)。
+                        指定しないと、ネットワーク上の誰でもステージを操作できます
   --midi DEVICE         MIDI 機器 (/dev/snd/midiC1D0, /dev/midi1 など) を使う (繰り返し可)
   --midi seq:CLIENT:PORT  ALSA シーケンサのポート (seq:20:0 など) を使う
 </source>
         <translation>  --osc PORT            receive OSC on UDP port PORT (every address)
   --osc ADDRESS:PORT    receive OSC on PORT of ADDRESS only
+  --osc-allow LIST      the hosts OSC is taken from (192.168.1.20,10.0.0.0/24, ...);
+                        without it anyone on the network can play the stage
   --midi DEVICE         use a MIDI device (/dev/snd/midiC1D0, /dev/midi1, ...; may be repeated)
   --midi seq:CLIENT:PORT  use a port of the ALSA sequencer (seq:20:0, ...)
 </translation>
@@ -1041,7 +1076,7 @@ Press and hold a row&apos;s number lamp ([1], [2] or [3] at either end of the ro
     <name>CStageJournal</name>
     <message>
         <source>ステージの記録用フォルダ %1 を作れません。ステージは記録されません。</source>
-        <translation>The stage journal&apos;s folder %1 cannot be made. The stage is not journalled.</translation>
+        <translation>The stage journal's folder %1 cannot be made. The stage is not journalled.</translation>
     </message>
     <message>
         <source>ステージの記録 %1 を開けません（%2）。ステージは記録されません。</source>
@@ -1065,6 +1100,14 @@ Press and hold a row&apos;s number lamp ([1], [2] or [3] at either end of the ro
     <message>
         <source>使える形式 (くわしくは kalvo-cf --help):</source>
         <translation>The forms that can be used (see kalvo-cf --help):</translation>
+    </message>
+    <message>
+        <source>次のリモート入力は使えません。それなしで続けます。</source>
+        <translation>These remote inputs cannot be used. The desk goes on without them.</translation>
+    </message>
+    <message>
+        <source>OSC の形式: --osc PORT または --osc ADDRESS:PORT (ADDRESS はこの機械の数字のアドレス)</source>
+        <translation>OSC forms: --osc PORT or --osc ADDRESS:PORT (ADDRESS a numeric address of this machine)</translation>
     </message>
     <message>
         <source>ほかに %L1 件、使えない指定があります。</source>
@@ -1092,6 +1135,26 @@ Press and hold a row&apos;s number lamp ([1], [2] or [3] at either end of the ro
     <message>
         <source>MIDI: 設定された機器 %1 のうち %2 を開いています</source>
         <translation>MIDI: %2 of %1 configured devices open</translation>
+    </message>
+    <message>
+        <source>リモート操作 一時停止中</source>
+        <translation>Remote control paused</translation>
+    </message>
+    <message>
+        <source>リモート操作は一時停止中です (ツール → リモート操作を一時停止 で再開)。行わなかった要求: %1</source>
+        <translation>Remote control is paused (Tools → Pause Remote Control resumes it). Requests not done: %1</translation>
+    </message>
+    <message>
+        <source>許可するホストの指定がありません: ネットワーク上の誰でもステージを変更できます</source>
+        <translation>No allowed hosts: anyone on the network can change the stage</translation>
+    </message>
+    <message>
+        <source>この1分間に変更したクライアントはありません</source>
+        <translation>No client changed anything in the last minute</translation>
+    </message>
+    <message>
+        <source>この1分間に変更したクライアント: %1</source>
+        <translation>Clients that changed something in the last minute: %1</translation>
     </message>
 </context>
 <context>

@@ -1,17 +1,23 @@
 // The OSC settings and MIDI mapping dialogs in the running application: a
 // pair learnt by clicking the desk and moving a controller on a
 // pseudo-terminal, kept in the settings, picked up, fed back and deleted; an
-// OSC place that cannot be listened on is said and changes nothing.
+// OSC place that cannot be listened on is said and changes nothing; the
+// allow-list and the warning without one; remote control paused from the menu.
 #include "AppFixture.h"
 
+#include "app/CMainFrame.h"
 #include "app/CMidiMappingDlg.h"
 #include "app/COscSettingsDlg.h"
+#include "app/CStatusLine.h"
 #include "control/CDeskControl.h"
 #include "control/CMasterSection.h"
 #include "desk/CChanModule.h"
 #include "remote/CRemoteHub.h"
 
+#include <QAction>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -126,7 +132,9 @@ TEST_F(RemoteDialogs, LearnByClickingTheDeskThenPickupFeedbackAndDelete)
     // Pickup: the box's fader stands at 100 of 127; the desk's at 0.
     Play({0xB0, 1, 90, 33, 0});
     EXPECT_EQ(pFader->GetLevel(), 0);
-    Play({1, 0, 33, 0, 1, 64, 33, 0});  // down to 0 (picked up), then to the middle
+    // Down to the bottom (picked up), then to the middle. Not to exactly the value
+    // the desk just sent it: that would be the box confirming the feedback.
+    Play({1, 0, 33, 1, 1, 64, 33, 0});
     EXPECT_EQ(pFader->GetLevel(), 128);
     EXPECT_TRUE(Doc()->IsModified());
 
@@ -175,4 +183,86 @@ TEST_F(RemoteDialogs, OscPlaceThatCannotBeListenedOnChangesNothing)
     ASSERT_TRUE(dlg.Commit());
     EXPECT_FALSE(pHub->GetStatus().bOscOn);
     EXPECT_TRUE(CRemoteOptions::FromSettings().m_strOsc.isEmpty());
+}
+
+TEST_F(RemoteDialogs, AllowListTheWarningWithoutOneAndPause)
+{
+    ASSERT_TRUE(Start());
+    CRemoteHub* pHub = m_pApp->GetRemote();
+    COscSettingsDlg dlg(pHub);
+    dlg.SetListening(true, QStringLiteral("127.0.0.1:0"));
+    dlg.SetAllowText(QString());
+    EXPECT_TRUE(dlg.IsOpenWarningShown()) << "anyone on the network can play";
+    dlg.SetAllowText(QStringLiteral("tablet.local"));
+    EXPECT_FALSE(dlg.IsOpenWarningShown());
+    EXPECT_FALSE(dlg.Commit());
+    EXPECT_TRUE(dlg.ErrorText().contains(QStringLiteral("tablet.local")));
+    EXPECT_TRUE(pHub->GetStatus().bOscAllowAll) << "nothing kept from a list that could not be read";
+    dlg.SetAllowText(QStringLiteral("127.0.0.1 192.168.1.0/24"));
+    ASSERT_TRUE(dlg.Commit()) << dlg.ErrorText().toStdString();
+    EXPECT_FALSE(pHub->GetStatus().bOscAllowAll);
+    EXPECT_EQ(CRemoteOptions::FromSettings().m_strOscAllow, QStringLiteral("127.0.0.1, 192.168.1.0/24"));
+    // A place that cannot be listened on keeps the list that held.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t nLen = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nLen);
+    dlg.SetListening(true, QStringLiteral("127.0.0.1:%1").arg(ntohs(addr.sin_port)));
+    dlg.SetAllowText(QStringLiteral("10.0.0.0/8"));
+    EXPECT_FALSE(dlg.Commit());
+    ::close(fd);
+    EXPECT_EQ(pHub->Osc().AllowList().ToText(), QStringLiteral("127.0.0.1, 192.168.1.0/24"));
+    dlg.SetListening(false, QString());
+    dlg.SetAllowText(QString());
+    EXPECT_FALSE(dlg.IsOpenWarningShown()) << "not listening: nobody can play";
+
+    // Paused from the Tools menu: the switch, the hub and the status line agree.
+    QAction* pPause = Frame()->GetCommand(CMainFrame::ID_TOOLS_REMOTE_PAUSE);
+    ASSERT_NE(pPause, nullptr);
+    pPause->trigger();
+    EXPECT_TRUE(pHub->IsPaused());
+    EXPECT_TRUE(pPause->isChecked());
+    Frame()->GetStatusLine()->Update(1000000);
+    QLabel* pRemote = Frame()->GetStatusLine()->GetRemote();
+    EXPECT_TRUE(pRemote->isVisibleTo(Frame()));
+    EXPECT_TRUE(pRemote->text().contains(QStringLiteral("一時停止"))) << pRemote->text().toStdString();
+    const int nMaster = View()->GetControl()->GetMaster();
+    EXPECT_FALSE(pHub->Apply({CRemoteControl::Of(CRemoteControl::MASTER), nMaster / 2}));
+    EXPECT_EQ(View()->GetControl()->GetMaster(), nMaster);
+    pHub->SetPaused(false);  // as a later remote would
+    EXPECT_FALSE(pPause->isChecked());
+    Frame()->GetStatusLine()->Update(2000000);
+    EXPECT_FALSE(pRemote->text().contains(QStringLiteral("一時停止")));
+}
+
+TEST_F(RemoteDialogs, ADeviceCanBeSentNoFeedback)
+{
+    ASSERT_TRUE(Start());
+    CRemoteHub* pHub = m_pApp->GetRemote();
+    m_pApp->OnCommand(CMainFrame::ID_TOOLS_MIDI);
+    CMidiMappingDlg* pDlg = MidiDialog();
+    ASSERT_NE(pDlg, nullptr);
+    const QString strPath = OpenPty();
+    ASSERT_TRUE(pDlg->AddDevice(strPath));
+    pHub->Router().SetMappings({{CMidiMapping::CC7, 0, 7, CRemoteControl::Of(CRemoteControl::MASTER)}});
+    ReadBack();
+    View()->GetControl()->SetMaster(0);
+    EXPECT_EQ(ReadBack(), QByteArray("\xB0\x07\x00", 3));
+
+    auto* pList = pDlg->findChild<QListWidget*>();
+    ASSERT_NE(pList, nullptr);
+    ASSERT_EQ(pList->count(), 1);
+    EXPECT_EQ(pList->item(0)->checkState(), Qt::Checked);
+    pList->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(pHub->MidiFeedback(strPath));
+    View()->GetControl()->SetMaster(255);
+    EXPECT_TRUE(ReadBack().isEmpty());
+    // Its values are the operator's hand at once: nothing was sent that it could echo.
+    Play({0xB0, 7, 127, 7, 0});
+    EXPECT_EQ(View()->GetControl()->GetMaster(), 0);
+    pList->item(0)->setCheckState(Qt::Checked);
+    pDlg->close();
 }

@@ -371,6 +371,15 @@ TEST_F(StatusLine, ThousandsOfBadStringsAreListedFirstAndCounted)
         DmxResetRefresh();
     }
     CDrMXConfig::Apply({QStringLiteral("loopback://1")});
+
+    // A remote input that cannot be used is said the same way, under its own heading.
+    const QString strOsc = QStringLiteral("--osc nosuch.example:9004: ポート番号 (0-65535) か 数字のアドレス:ポート で指定してください");
+    const QString strRemoteOnly = CStartupWarnings::Text({}, {strOsc});
+    EXPECT_TRUE(strRemoteOnly.contains(strOsc));
+    EXPECT_FALSE(strRemoteOnly.contains(QStringLiteral("DMX")));
+    EXPECT_TRUE(strRemoteOnly.contains(QStringLiteral("--osc ADDRESS:PORT")));
+    const QString strBoth = CStartupWarnings::Text(arrProblems, {strOsc});
+    EXPECT_TRUE(strBoth.contains(strOsc) && strBoth.contains(arrProblems.first()));
 }
 
 // The monitor names the device it shows, and its menu chooses another.

@@ -1,9 +1,13 @@
 // Fuzz target for the OSC input: any datagram is read into requests whose
-// values the desk can take, or refused; the inbox and the paced
-// subscriptions take whatever comes without growing past their bounds.
+// values the desk can take, or refused; the inbox, the paced and leased
+// subscriptions and the limits on whole-state answers take whatever comes
+// without growing past their bounds.
 #include "remote/COscDecoder.h"
 #include "remote/COscInbox.h"
+#include "remote/COscReplyLimiter.h"
 #include "remote/COscSubscriptions.h"
+
+#include <netinet/in.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,18 +43,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
 {
     static COscInbox inbox;
     static COscSubscriptions subs;
+    static COscReplyLimiter limiter;
     static int nSent = 0;
+    static auto now = COscSubscriptions::Clock::time_point{};
     if (subs.Count() == 0) {
-        subs.Add(COscPeer(), COscPeer());
+        subs.Add(COscPeer(), COscPeer(), now);
         subs.m_fnSend = [](const CRemoteControl&, int) { ++nSent; };
     }
-    static auto now = COscSubscriptions::Clock::time_point{};
     int nRequests = 0;
     const int nRefused = COscDecoder::Decode(pData, nSize, [&](const COscRequest& req) {
         ++nRequests;
         check(req.m_nKind != COscRequest::REFUSED);
-        if (req.m_nKind == COscRequest::SUBSCRIBE)
+        if (req.m_nKind == COscRequest::SUBSCRIBE) {
             check(req.m_nPort >= 0 && req.m_nPort <= 65535);
+            // Every subscriber a port of its own: the list stays at its size.
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = static_cast<in_port_t>(req.m_nPort);
+            const COscPeer peer(reinterpret_cast<sockaddr*>(&a), sizeof(a));
+            subs.Add(peer, peer, now);
+            check(subs.Count() <= COscSubscriptions::kMaxClients);
+            limiter.Ask(peer, 2212, now);
+        }
         if (req.m_nKind != COscRequest::COMMAND)
             return;
         checkCommand(req.m_command);

@@ -84,6 +84,9 @@ try:
     expect_feedback(b"\x90\x24\x00", "row button dark at start")
     play(0x90, 36, 100, 0x80, 36, 0)            # row 1 button: press, release
     expect_feedback(b"\x90\x24\x7f", "row 1 button lit")
+    # The desk showed the box its state when it opened; a value equal to that within
+    # half a second would be the box confirming it, not the hand.
+    time.sleep(0.6)
     play(0xB0, 8, 0, 0xF8, 8, 127)              # lever A: picks up at 0, goes to full
     play(0xB0, 7, 100)                          # fader stands at 100 (level 201), desk at 0
     play(0xF0, 0x7E, 7, 0, 0xF7)                # SysEx between: skipped

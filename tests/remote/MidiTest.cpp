@@ -1,5 +1,7 @@
 // MIDI byte streams and sequencer events to messages; mappings, learning,
-// pickup, presses and feedback through the router; mappings in the settings.
+// pickup, presses, feedback and its echoes through the router; mappings in
+// the settings.
+#include "control/ControlFixture.h"
 #include "remote/CMidiMapping.h"
 #include "remote/CMidiParser.h"
 #include "remote/CMidiRouter.h"
@@ -106,16 +108,18 @@ struct RouterFixture : ::testing::Test
     CMidiRouter router;
     std::map<int, int> desk;  // key -> value
     std::vector<CMidiMapping> learnt;
+    CMidiRouter::Clock::time_point now{std::chrono::hours(1)};
 
     RouterFixture()
     {
         router.m_fnDeskValue = [this](const CRemoteControl& c) { return desk[c.Key()]; };
         router.m_fnLearned = [this](const CMidiMapping& m) { learnt.push_back(m); };
+        router.m_fnNow = [this] { return now; };
     }
     // Hardware message in; commands applied to the desk; returned for checks.
-    std::vector<CRemoteCommand> Play(const Msg& m)
+    std::vector<CRemoteCommand> Play(const Msg& m, bool bGetsFeedback = true)
     {
-        auto cmds = router.Receive(m);
+        auto cmds = router.Receive(m, bGetsFeedback);
         for (const CRemoteCommand& c : cmds)
             desk[c.m_control.Key()] = c.m_nValue;
         return cmds;
@@ -158,6 +162,7 @@ TEST_F(RouterFixture, FaderPicksUpOnlyWhenItReachesOrCrossesTheDesk)
     // Reaching exactly (a fader that stood still at the level) picks up too.
     desk[fader.Key()] = 129;
     router.DeskChanged(fader, 129);
+    now += std::chrono::seconds(1);  // long after the feedback: not its echo
     EXPECT_EQ(Play(cc(0, 7, 64)).size(), 1u);  // 64 -> 129
 }
 
@@ -175,6 +180,11 @@ TEST_F(RouterFixture, LearnsFourteenBitPairsAndPitchBend)
     Play(cc(1, 3, 0x40));
     Play(cc(1, 35, 0));
     EXPECT_EQ(desk[master.Key()], 128);
+    // A new coarse part alone starts its fine part from zero, as MIDI has it.
+    Play(cc(1, 3, 0x41));
+    Play(cc(1, 35, 0x7F));
+    Play(cc(1, 3, 0x42));
+    EXPECT_EQ(desk[master.Key()], router.Mappings()[0].ToLevel(0x42 << 7));
 
     // A controller 7 with an unrelated controller after it stays 7-bit.
     const auto lever = CRemoteControl::Lever(0);
@@ -234,9 +244,124 @@ TEST_F(RouterFixture, FeedbackShowsTheDeskButNeverPushesBackAFadersOwnMove)
     EXPECT_TRUE(router.DeskChanged(CRemoteControl::Fader(1, 1), 5).empty());
 
     // The fader moves the desk; the desk's report of that move is not echoed.
+    now += std::chrono::seconds(1);
     desk[fader.Key()] = 255;
     ASSERT_EQ(Play(cc(0, 7, 127)).size(), 1u);
     EXPECT_TRUE(router.DeskChanged(fader, 255).empty());
+}
+
+TEST_F(RouterFixture, TheDeviceSendingTheFeedbackBackIsNotTheOperatorsHand)
+{
+    using namespace std::chrono_literals;
+    const auto lever = CRemoteControl::Lever(0);
+    const auto master = CRemoteControl::Of(CRemoteControl::MASTER);
+    const auto blackout = CRemoteControl::Of(CRemoteControl::BLACKOUT);
+    const auto row = CRemoteControl::RowButton(1, 2);
+    Learn(lever, {cc(0, 7, 0)});
+    Learn(master, {cc(0, 4, 0), cc(0, 36, 0)});
+    Learn(blackout, {noteOn(0, 40, 127)});
+    Learn(row, {cc(0, 80, 127)});
+
+    // The desk moves the lever (a GO); the echo of any value sent lately picks nothing up.
+    for (int nLevel : {100, 110, 120}) {
+        desk[lever.Key()] = nLevel;
+        router.DeskChanged(lever, nLevel);
+        now += 10ms;
+    }
+    EXPECT_TRUE(Play(cc(0, 7, 50)).empty());  // 100 sent, and 120 stands
+    EXPECT_TRUE(Play(cc(0, 7, 60)).empty());  // 120 itself
+    // What the operator does is not mistaken: values not sent pick up by crossing.
+    EXPECT_TRUE(Play(cc(0, 7, 58)).empty());
+    EXPECT_EQ(Play(cc(0, 7, 62)).size(), 1u);
+    // Half a second later an equal value is a hand again.
+    desk[lever.Key()] = 120;
+    router.DeskChanged(lever, 120);
+    now += 501ms;
+    EXPECT_EQ(Play(cc(0, 7, 60)).size(), 1u);
+    // A device that is sent no feedback echoes nothing: its values are its hand.
+    router.DeskChanged(lever, 200);
+    desk[lever.Key()] = 200;
+    EXPECT_EQ(Play(cc(0, 7, 100), false).size(), 1u);
+
+    // A 14-bit pair: coarse and fine coming back are one echo.
+    desk[master.Key()] = 128;
+    const auto sent = router.DeskChanged(master, 128);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(Play(sent[0]).empty());
+    EXPECT_TRUE(Play(sent[1]).empty());
+    EXPECT_EQ(desk[master.Key()], 128);
+
+    // A button's lamp coming back is not a press, once; the next one is.
+    router.DeskChanged(blackout, 1);
+    desk[blackout.Key()] = 1;
+    EXPECT_TRUE(Play(noteOn(0, 40, 127)).empty());
+    EXPECT_EQ(Play(noteOn(0, 40, 127)).size(), 1u);
+    router.DeskChanged(CRemoteControl::LeverRow(1), 2);
+    EXPECT_TRUE(Play(cc(0, 80, 127)).empty());
+    EXPECT_TRUE(Play(cc(0, 80, 0)).empty());
+    EXPECT_EQ(Play(cc(0, 80, 127)).size(), 1u);
+}
+
+namespace {
+
+// A desk whose levers are paired with a fader box that sends back what it
+// gets after a delay: lever A on a control change, lever B on pitch bend.
+struct EchoingBox : ControlFixture
+{
+    CMidiRouter router;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, Msg>> inFlight;
+    std::chrono::milliseconds delay{0};
+
+    void SetUp() override
+    {
+        ControlFixture::SetUp();
+        router.m_fnDeskValue = [this](const CRemoteControl& c) { return K().GetLever(c.LeverIndex()); };
+        router.m_fnNow = [this] { return m_now; };
+        router.SetMappings({{CMidiMapping::CC7, 0, 7, CRemoteControl::Lever(0)},
+                            {CMidiMapping::PITCH_BEND, 0, 0, CRemoteControl::Lever(1)}});
+        K().AddListener([this](const Change& c) {
+            if (c.nKind != Change::LEVER)
+                return;
+            for (const Msg& m : router.DeskChanged(CRemoteControl::Lever(c.nIndex), c.nValue))
+                inFlight.emplace_back(m_now + delay, m);
+        });
+    }
+    // Delivers what the box sends back by now, as the hub would.
+    void Deliver()
+    {
+        while (!inFlight.empty() && inFlight.front().first <= m_now) {
+            const Msg m = inFlight.front().second;
+            inFlight.erase(inFlight.begin());
+            for (const CRemoteCommand& cmd : router.Receive(m))
+                K().SetLever(cmd.m_control.LeverIndex(), cmd.m_nValue);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(EchoingBox, AGoRunsToItsEndWhateverTheEchoDelay)
+{
+    for (int nDelay : {0, 8, 30, 100}) {
+        SCOPED_TRACE(nDelay);
+        delay = std::chrono::milliseconds(nDelay);
+        K().SetFadeTime(30);
+        K().SetLever(0, 0);
+        K().SetLever(1, 255);
+        for (int i = 0; i < 100; ++i) {  // the box settles
+            m_now += std::chrono::milliseconds(10);
+            Deliver();
+        }
+        K().Go();
+        for (int i = 0; i < 2000 && (K().GetFadeState() != CGoFade::IDLE || !inFlight.empty()); ++i) {
+            Advance(std::chrono::milliseconds(2));
+            Deliver();
+        }
+        EXPECT_EQ(K().GetFadeState(), CGoFade::IDLE);
+        EXPECT_EQ(K().GetLever(0), 255);
+        EXPECT_EQ(K().GetLever(1), 0);
+        inFlight.clear();
+    }
 }
 
 TEST(MidiMappingTest, SettingsRoundTripAndBadEntriesLeftOut)

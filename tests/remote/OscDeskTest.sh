@@ -2,7 +2,9 @@
 # The real program under a virtual X display, driven by OSC on loopback: the
 # messages move faders, levers, row buttons, link, master, blackout and GO,
 # and the Art-Net frames on the wire follow; a subscribed client hears the
-# changes made with the pointer. Screenshots stay in OUTPUT_DIR.
+# changes made with the pointer. Started again with an allow-list that does
+# not name loopback, the same messages change nothing. Screenshots stay in
+# OUTPUT_DIR.
 # Usage: OscDeskTest.sh PATH/TO/kalvo-cf OUTPUT_DIR
 set -euo pipefail
 # The whole test runs inside the virtual display.
@@ -147,4 +149,23 @@ xdotool mousemove $((wx + 100)) $((wy + menu + 480)) mouseup 1
 expect_heard ' /kalvo/fader/1/2 i [1-9]'
 import -window root "$out/osc-desk-pointer.png"
 kill -0 "$pid" || { echo "the program ended"; exit 1; }
-echo "OSC drove the desk and the wire; the subscriber heard the pointer"
+# Dimmer 1 lit before the restart: the fresh desk's dark frame shows it is up.
+send /kalvo/lever/b/row i 1
+expect_slot 1 255 "lever B back on row 1"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+
+# Only the hosts allowed may play: loopback is not among them.
+"$program" --osc "127.0.0.1:$desk_port" --osc-allow 192.0.2.0/24,fd00::/8 --dmx artnet://127.0.0.2/0 &
+pid=$!
+pids+=($pid)
+expect_slot 1 0 "start with an allow-list"
+for _ in 1 2 3 4 5; do
+  send /kalvo/fader/1/1 i 255
+  send /kalvo/lever/a/row i 1
+  send /kalvo/lever/a i 255
+  sleep 0.2
+done
+expect_slot 1 0 "a host not allowed changes nothing"
+kill -0 "$pid" || { echo "the program ended"; exit 1; }
+echo "OSC drove the desk and the wire; the subscriber heard the pointer; a host not allowed did nothing"

@@ -1,6 +1,8 @@
 // The shipped tablet layout speaks the desk's address space: every control
-// is on it once, with the value type and range the desk reads.
+// is on it once, with the value type and range the desk reads; it subscribes
+// when it opens and renews its lease in time.
 #include "remote/COscAddressSpace.h"
+#include "remote/COscSubscriptions.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <lo/lo.h>
 
@@ -21,6 +24,14 @@ TEST(OscLayoutTest, EveryDeskControlOnceWithItsValueType)
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
     const QJsonArray widgets = doc.object().value("content").toObject().value("widgets").toArray();
+
+    const QString strOnCreate = doc.object().value("content").toObject().value("onCreate").toString();
+    EXPECT_TRUE(strOnCreate.startsWith("send('/kalvo/subscribe')")) << strOnCreate.toStdString();
+    const QRegularExpressionMatch renew =
+        QRegularExpression(R"(setInterval\('\w+', \(\) => \{ send\('/kalvo/subscribe'\) \}, (\d+)\))").match(strOnCreate);
+    ASSERT_TRUE(renew.hasMatch()) << strOnCreate.toStdString();
+    const auto lease = std::chrono::duration_cast<std::chrono::milliseconds>(COscSubscriptions::kLease).count();
+    EXPECT_LE(renew.captured(1).toLongLong() * 2, lease) << "one lost renewal must not end the lease";
 
     std::multiset<int> keys;
     for (const QJsonValue& value : widgets) {

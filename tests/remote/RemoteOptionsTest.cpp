@@ -1,4 +1,5 @@
-// --osc and --midi taken out of the command line; MIDI devices that are not there.
+// --osc, --osc-allow and --midi taken out of the command line; MIDI devices
+// that are not there.
 #include "remote/CMidiDevice.h"
 #include "remote/CRemoteOptions.h"
 
@@ -25,6 +26,29 @@ TEST(RemoteOptionsTest, OscAndMidiArguments)
         options = CRemoteOptions::TakeArguments(a, &errors);
         EXPECT_EQ(errors.size(), 1) << bad.join(' ').toStdString();
         EXPECT_FALSE(options.m_bOscGiven);
+        EXPECT_EQ(a, QStringList{"kalvo-cf"});
+    }
+
+    // The allow-list: what can be read is kept, each bad part said; nothing
+    // readable lets no host in rather than every host.
+    struct Case
+    {
+        QStringList args;
+        int nErrors;
+        QString strAllow;
+    };
+    const Case cases[] = {
+        {{"kalvo-cf", "--osc-allow", "192.168.1.0/24,10.0.0.5"}, 0, "192.168.1.0/24, 10.0.0.5"},
+        {{"kalvo-cf", "--osc-allow=10.0.0.5 tablet.local"}, 1, "10.0.0.5"},
+        {{"kalvo-cf", "--osc-allow", "tablet.local"}, 1, "0.0.0.0/32"},
+        {{"kalvo-cf", "--osc-allow"}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        QStringList a = c.args;
+        errors.clear();
+        options = CRemoteOptions::TakeArguments(a, &errors);
+        EXPECT_EQ(errors.size(), c.nErrors) << c.args.join(' ').toStdString();
+        EXPECT_EQ(options.m_strOscAllow, c.strAllow) << c.args.join(' ').toStdString();
         EXPECT_EQ(a, QStringList{"kalvo-cf"});
     }
 }
