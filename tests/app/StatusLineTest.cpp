@@ -378,8 +378,10 @@ TEST_F(StatusLine, ThousandsOfBadStringsAreListedFirstAndCounted)
     EXPECT_TRUE(strRemoteOnly.contains(strOsc));
     EXPECT_FALSE(strRemoteOnly.contains(QStringLiteral("DMX")));
     EXPECT_TRUE(strRemoteOnly.contains(QStringLiteral("--osc ADDRESS:PORT")));
-    const QString strBoth = CStartupWarnings::Text(arrProblems, {strOsc});
-    EXPECT_TRUE(strBoth.contains(strOsc) && strBoth.contains(arrProblems.first()));
+    const QStringList arrBad = CDrMXConfig::Apply({QStringLiteral("loopback://1"), QStringLiteral("bad://x")});
+    CDrMXConfig::Apply({QStringLiteral("loopback://1")});
+    const QString strBoth = CStartupWarnings::Text(arrBad, {strOsc});
+    EXPECT_TRUE(strBoth.contains(strOsc) && strBoth.contains(arrBad.first()));
 }
 
 // The monitor names the device it shows, and its menu chooses another.
