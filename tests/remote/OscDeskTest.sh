@@ -155,7 +155,9 @@ expect_slot 1 255 "lever B back on row 1"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 
-# Only the hosts allowed may play: loopback is not among them.
+# Only the hosts allowed may play: loopback is not among them. A first start
+# (the desk above ended with a kill; its stage would come back).
+rm -rf "$XDG_STATE_HOME"
 "$program" --osc "127.0.0.1:$desk_port" --osc-allow 192.0.2.0/24,fd00::/8 --dmx artnet://127.0.0.2/0 &
 pid=$!
 pids+=($pid)
