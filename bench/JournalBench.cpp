@@ -140,10 +140,10 @@ int run()
     std::printf("  sync once the desk rests         %.3f ms wall\n", static_cast<double>(sync.nsecsElapsed()) / 1e6);
 
     // The paced drag, with and without the journal, taking turns.
-    const int nMoves = 180;
+    const int nMoves = 120;
     std::vector<double> without, with, ratios;
     quint64 nWrites = 0;
-    for (int rep = 0; rep < 5; ++rep) {
+    for (int rep = 0; rep < 9; ++rep) {
         const double dWithout = pacedDrag(view, nMoves);
         CStageJournal journal(home.filePath(QStringLiteral("state")));
         journal.Open();
@@ -158,10 +158,10 @@ int run()
         with.push_back(dWith);
         ratios.push_back(dWith / dWithout);
     }
-    std::printf("fader drag at 60 moves a second, process CPU per move, median of 5 turns of %d moves\n", nMoves);
+    std::printf("fader drag at 60 moves a second, process CPU per move, median of 9 turns of %d moves\n", nMoves);
     std::printf("  without the journal              %.3f ms\n", median(without));
     std::printf("  with the journal                 %.3f ms  (%.3f x without; %.1f writes a second)\n",
-                median(with), median(ratios), static_cast<double>(nWrites) / (5.0 * nMoves / 60.0));
+                median(with), median(ratios), static_cast<double>(nWrites) / (9.0 * nMoves / 60.0));
     std::fflush(stdout);
     return 0;
 }
