@@ -11,7 +11,6 @@
 #include "app/CStageJournal.h"
 #include "app/CStatusLine.h"
 #include "app/CXdgFileType.h"
-#include "control/CMasterSection.h"
 #include "control/CStageSnapshot.h"
 #include "remote/CRemoteHub.h"
 #include "show/CKalvoCFDoc.h"
@@ -416,23 +415,6 @@ void CKalvoCF4App::OnToolsMidi()
     if (!m_pMidiDlg) {
         CKalvoCFView* pView = GetView();
         m_pMidiDlg = new CMidiMappingDlg(m_pRemote, pView ? pView->viewport() : nullptr, m_pFrame);
-        // The master section beside the desk can be clicked too.
-        m_pMidiDlg->m_fnControlAt = [this](int x, int y) {
-            CKalvoCFView* pDeskView = GetView();
-            if (!pDeskView || !m_pRemote)
-                return CRemoteControl();
-            if (CMasterSection* pMaster = pDeskView->GetMasterSection()) {
-                const CPoint ptScroll = pDeskView->GetScrollPosition();
-                switch (pMaster->HitTest(x + ptScroll.x, y + ptScroll.y)) {
-                case CMasterSection::MASTER: return CRemoteControl::Of(CRemoteControl::MASTER);
-                case CMasterSection::BLACKOUT: return CRemoteControl::Of(CRemoteControl::BLACKOUT);
-                case CMasterSection::GO: return CRemoteControl::Of(CRemoteControl::GO);
-                case CMasterSection::FADE_TIME:
-                case CMasterSection::NONE: break;
-                }
-            }
-            return m_pRemote->ControlAt(x, y);
-        };
         m_pMidiDlg->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_pMidiDlg->show();

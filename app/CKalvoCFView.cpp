@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTouchEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -83,6 +84,8 @@ CKalvoCFView::CKalvoCFView(CKalvoCFDoc* pDoc, QWidget* pParent) : QAbstractScrol
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setFocusProxy(this);
     viewport()->setMouseTracking(true);
+    // Every finger on a touch screen is a hand of its own (see OnTouch).
+    viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     // Every paint covers its whole region: no background erase first.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
@@ -447,9 +450,6 @@ void CKalvoCFView::OnInitialUpdate()
     ResizeParentToFit();
     if (m_nTimerID == 0)
         m_nTimerID = DmxStartRefresh();
-    // A show just loaded: listeners hear of its fader levels.
-    if (m_pControl)
-        m_pControl->SyncFromDesk();
 }
 
 // ---- painting -----------------------------------------------------------------
@@ -535,7 +535,6 @@ void CKalvoCFView::mousePressEvent(QMouseEvent* pEvent)
     }
     if (nPart == CMasterSection::NONE)
         m_pConsole->OnLButtonDown(keyFlags(pEvent), pt.x(), pt.y());
-    m_pControl->SyncFromDesk();
 }
 
 void CKalvoCFView::mouseReleaseEvent(QMouseEvent* pEvent)
@@ -544,9 +543,9 @@ void CKalvoCFView::mouseReleaseEvent(QMouseEvent* pEvent)
         return;
     m_bCapture = false;
     const QPoint pt = ToDeskClient(pEvent->position());
-    m_pMaster->OnLButtonUp();
+    if (m_nMasterTouch < 0)
+        m_pMaster->OnLButtonUp();
     m_pConsole->OnLButtonUp(keyFlags(pEvent), pt.x(), pt.y());
-    m_pControl->SyncFromDesk();
 }
 
 void CKalvoCFView::mouseDoubleClickEvent(QMouseEvent* pEvent)
@@ -561,7 +560,6 @@ void CKalvoCFView::mouseDoubleClickEvent(QMouseEvent* pEvent)
         return;
     }
     m_pConsole->OnLButtonDblClk(keyFlags(pEvent), pt.x(), pt.y());
-    m_pControl->SyncFromDesk();
 }
 
 void CKalvoCFView::mouseMoveEvent(QMouseEvent* pEvent)
@@ -569,12 +567,100 @@ void CKalvoCFView::mouseMoveEvent(QMouseEvent* pEvent)
     if (!m_pConsole)
         return;
     const QPoint pt = ToDeskClient(pEvent->position());
-    if (m_pMaster->IsGrabbed()) {
+    // The pointer is the mouse again: the keys act under it.
+    m_bLeverTouched = false;
+    if (m_pMaster->IsGrabbed() && m_nMasterTouch < 0) {
         m_pMaster->OnMouseMove(pt.x(), pt.y());
         return;
     }
     m_pConsole->OnMouseMove(keyFlags(pEvent), pt.x(), pt.y());
-    m_pControl->SyncFromDesk();
+}
+
+// ---- touch --------------------------------------------------------------------
+
+bool CKalvoCFView::viewportEvent(QEvent* pEvent)
+{
+    switch (pEvent->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        OnTouch(static_cast<QTouchEvent*>(pEvent));
+        return true;
+    default:
+        return QAbstractScrollArea::viewportEvent(pEvent);
+    }
+}
+
+void CKalvoCFView::OnTouch(QTouchEvent* pEvent)
+{
+    // Taken whole: no finger becomes a mouse.
+    pEvent->accept();
+    if (!m_pConsole)
+        return;
+    if (pEvent->type() == QEvent::TouchCancel) {
+        if (m_nMasterTouch >= 0)
+            m_pMaster->OnLButtonUp();
+        m_nMasterTouch = -1;
+        m_pConsole->OnTouchCancel();
+        return;
+    }
+    for (const QEventPoint& point : pEvent->points()) {
+        const int nId = point.id();
+        const QPoint pt = ToDeskClient(point.position());
+        switch (point.state()) {
+        case QEventPoint::Pressed:
+            OnTouchPressed(nId, pt);
+            break;
+        case QEventPoint::Updated:
+            if (nId == m_nMasterTouch)
+                m_pMaster->OnMouseMove(pt.x(), pt.y());
+            else
+                m_pConsole->OnTouchMove(nId, pt.x(), pt.y());
+            break;
+        case QEventPoint::Released:
+            if (nId == m_nMasterTouch) {
+                m_pMaster->OnLButtonUp();
+                m_nMasterTouch = -1;
+            } else {
+                m_pConsole->OnTouchEnd(nId);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void CKalvoCFView::OnTouchPressed(int nId, QPoint pt)
+{
+    const CPoint ptScroll = GetScrollPosition();
+    const CDeskTarget target = m_pControl->TargetAt(pt.x(), pt.y());
+    if (target.nKind == CDeskTarget::LEVER && target.bKnob) {
+        // A finger has no hover: the lever touched last is the one the
+        // arrow keys step, until the mouse moves over the desk again.
+        m_bLeverTouched = true;
+        m_ptLeverTouched = CPoint(pt.x() + ptScroll.x, pt.y() + ptScroll.y);
+    }
+    switch (target.nKind) {
+    case CDeskTarget::MASTER:
+    case CDeskTarget::BLACKOUT:
+    case CDeskTarget::GO:
+    case CDeskTarget::FADE_TIME: {
+        // The master section has one knob: the first hand on it keeps it.
+        if (m_pMaster->IsGrabbed())
+            return;
+        const CMasterSection::EPart nPart = m_pMaster->OnLButtonDown(pt.x(), pt.y());
+        if (nPart == CMasterSection::FADE_TIME)
+            OnFadeTimeDialog();
+        else if (m_pMaster->IsGrabbed())
+            m_nMasterTouch = nId;
+        return;
+    }
+    default:
+        m_pConsole->OnTouchBegin(nId, pt.x(), pt.y());
+        return;
+    }
 }
 
 void CKalvoCFView::wheelEvent(QWheelEvent* pEvent)
@@ -611,12 +697,12 @@ void CKalvoCFView::keyPressEvent(QKeyEvent* pEvent)
     const bool bRepeat = m_heldKeys.IsRepeat(pEvent);
     const CPoint ptCursor = GetCursorClientPos();
     const CPoint ptScroll = GetScrollPosition();
-    if (m_pKeys->KeyDown(pEvent->key(), pEvent->modifiers(), bRepeat,
-                         CPoint(ptCursor.x + ptScroll.x, ptCursor.y + ptScroll.y)))
+    const CPoint ptPointer =
+        m_bLeverTouched ? m_ptLeverTouched : CPoint(ptCursor.x + ptScroll.x, ptCursor.y + ptScroll.y);
+    if (m_pKeys->KeyDown(pEvent->key(), pEvent->modifiers(), bRepeat, ptPointer))
         return;
     const UINT nFlags = bRepeat ? KF_REPEAT_PREVIOUS : 0;
     m_pConsole->OnKeyDown(virtualKey(pEvent), static_cast<UINT>(std::max(1, pEvent->count())), nFlags);
-    m_pControl->SyncFromDesk();
 }
 
 bool CKalvoCFView::eventFilter(QObject* pWatched, QEvent* pEvent)

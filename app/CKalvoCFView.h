@@ -25,6 +25,7 @@ class CVudConsole;
 class CMyEdit;
 class QKeyEvent;
 class QMenu;
+class QTouchEvent;
 class QWidget;
 
 class CKalvoCFView : public QAbstractScrollArea,
@@ -113,12 +114,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent* pEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
+    bool viewportEvent(QEvent* pEvent) override;
     void wheelEvent(QWheelEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // Touch: each finger is a hand of its own on the desk; the master
+    // section's knob goes to the first finger on it.
+    void OnTouch(QTouchEvent* pEvent);
+    void OnTouchPressed(int nId, QPoint pt);
     // Window pixel -> the desk's client coordinates (desk less scroll position).
     QPoint ToDeskClient(const QPointF& ptWindow) const;
     // The zoomed desk in window pixels.
@@ -142,6 +148,12 @@ private:
     // Set by a press in the view, cleared by the release it belongs to: a
     // release reaches the desk only when the press was ours.
     bool m_bCapture = false;
+    // The finger holding the master section's knob, or -1.
+    int m_nMasterTouch = -1;
+    // Where the last lever was touched (desk coordinates): the lever the
+    // arrow keys step until the mouse moves over the desk.
+    bool m_bLeverTouched = false;
+    CPoint m_ptLeverTouched;
     // Wheel turns of high-resolution wheels, until they make a notch.
     int m_nWheelRest = 0;
     int m_nZoomPercent = 100;

@@ -186,7 +186,6 @@ int main(int argc, char** argv)
             const int dy = (block % 2 ? 1 : -1) * (1 + (i * 7 + block) % 40);
             const auto start = Clock::now();
             console->OnMouseMove(MK_LBUTTON, knob.x, knob.y + dy);
-            control->SyncFromDesk();  // as the view does after each pointer event
             const int want = out1();
             if (want == before)
                 continue;
@@ -197,7 +196,6 @@ int main(int argc, char** argv)
             Sleep(static_cast<DWORD>(std::rand() % 25));
         }
         console->OnLButtonUp(0, 0, 0);
-        control->SyncFromDesk();
         // ...ten by OSC.
         for (int i = 0; i < 10; ++i) {
             const int level = (control->GetLever(0) + 1 + (i * 37 + block * 11) % 200) % 256;

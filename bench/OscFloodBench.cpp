@@ -197,7 +197,6 @@ int main(int argc, char** argv)
             console->OnLButtonDown(MK_LBUTTON, knob.x, knob.y);
             console->OnMouseMove(MK_LBUTTON, knob.x, knob.y + dy);
             console->OnLButtonUp(0, knob.x, knob.y + dy);
-            control->SyncFromDesk();  // as the view does after each pointer event
         }
         // Blackout is the output's, after the channel's level.
         nWant = control->IsBlackout() ? 0 : out1();

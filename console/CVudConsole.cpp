@@ -1,6 +1,8 @@
 #include "console/CVudConsole.h"
 
 #include "console/CConsoleView.h"
+#include "console/CDeskObserver.h"
+#include "console/CMasterLayout.h"
 #include "desk/CChanLvDisp.h"
 #include "desk/CChanModule.h"
 #include "desk/CChanNameDisp.h"
@@ -20,6 +22,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 template <class T>
@@ -200,6 +205,7 @@ void CVudConsole::Build(CConsoleView* pView)
 
     for (CVudButton* pButton : m_aButtons)
         pButton->ResetState();
+    m_arrFaderHand.assign(static_cast<size_t>(m_aFaders.GetSize()), kNoHand);
 }
 
 void CVudConsole::CreateNameEdits()
@@ -249,60 +255,180 @@ void CVudConsole::Draw(CDC* pDC)
         m_pCrossFader->Draw(pDC);
 }
 
+// ---- pointer and touch ------------------------------------------------------------
+
 void CVudConsole::OnLButtonDown(UINT /*nFlags*/, int x, int y)
 {
-    for (CVudFader* pFader : m_aFaders) {
-        if (knobContains(pFader, x, y)) {
-            pFader->SetGrabbed(true, 0, 0);
-            CRect rc;
-            m_pView->InvalidateRect(pFader->GetKnobRect(rc), false);
-            return;
-        }
-    }
-    for (CCross1Fader* pLever : m_aLevers) {
-        if (knobContains(pLever, x, y)) {
-            pLever->SetGrabbed(true, x, y);
-            return;
-        }
-    }
-    for (CVudButton* pButton : m_aButtons) {
-        CRect rc;
-        if (pButton->GetRect(rc).PtInRect(CPoint(x, y))) {
-            const int row = pButton->GetNumber();
-            m_aLevers[pButton->GetLeverIndex()]->SelectRow(row);
-            if (pButton->GetState() == 2)
-                UpdateAllLevels();
-            return;
-        }
-    }
-    for (CVudLamp* pLamp : m_aLamps) {
-        CRect rc;
-        if (!pLamp->GetRect(rc).PtInRect(CPoint(x, y)))
-            continue;
-        const int r = pLamp->GetNumber();
-        if (r < 1 || r > 3)
-            continue;
-        m_aRows[r]->SetShowingValues(true);
-        for (CVudFader* pFader : m_aFaders) {
-            if (pFader->GetRow()->IsShowingValues()) {
-                CRect knob;
-                m_pView->InvalidateRect(pFader->GetKnobRect(knob), false);
-            }
-        }
-    }
+    Press(kMouse, x, y);
 }
 
 void CVudConsole::OnLButtonUp(UINT /*nFlags*/, int /*x*/, int /*y*/)
 {
+    Release(kMouse);
+}
+
+void CVudConsole::OnLButtonDblClk(UINT nFlags, int x, int y)
+{
+    // Where the two knobs meet, a point on both toggles the link twice.
+    for (CCross1Fader* pLever : m_aLevers) {
+        if (knobContains(pLever, x, y))
+            SetLinked(!IsLinked());
+    }
+    m_pView->SetCapture();
+    OnLButtonDown(nFlags, x, y);
+}
+
+void CVudConsole::OnMouseMove(UINT /*nFlags*/, int x, int y)
+{
+    Drag(kMouse, x, y);
+}
+
+void CVudConsole::OnTouchBegin(int nId, int x, int y)
+{
+    Press(TouchHand(nId), x, y);
+}
+
+void CVudConsole::OnTouchMove(int nId, int x, int y)
+{
+    Drag(TouchHand(nId), x, y);
+}
+
+void CVudConsole::OnTouchEnd(int nId)
+{
+    Release(TouchHand(nId));
+}
+
+void CVudConsole::OnTouchCancel()
+{
+    std::vector<int> arrHands;
+    for (const auto& entry : m_mapHandAt) {
+        if (entry.first != kMouse)
+            arrHands.push_back(entry.first);
+    }
+    for (int nHand : arrHands)
+        Release(nHand);
+}
+
+void CVudConsole::Press(int nHand, int x, int y)
+{
+    m_mapHandAt[nHand] = CPoint(x, y);
+    const CDeskTarget target = HitTest(x, y);
+    switch (target.nKind) {
+    case CDeskTarget::FADER:
+        if (target.bKnob)
+            GrabFader(nHand, 24 * (target.nRow - 1) + (target.nChannel - 1));
+        break;
+    case CDeskTarget::LEVER:
+        if (target.bKnob)
+            GrabLever(nHand, target.nLever, x, y);
+        break;
+    case CDeskTarget::ROW_BUTTON:
+        SelectRow(target.nLever, target.nRow);
+        break;
+    case CDeskTarget::LAMP:
+        ShowValues(nHand, target.nRow);
+        break;
+    default:
+        break;
+    }
+}
+
+void CVudConsole::GrabFader(int nHand, INT_PTR nIndex)
+{
+    if (nIndex < 0 || nIndex >= m_aFaders.GetSize())
+        return;
+    int& nOwner = m_arrFaderHand[static_cast<size_t>(nIndex)];
+    CVudFader* pFader = m_aFaders[nIndex];
+    if (!InHand(nHand, nOwner, pFader->IsGrabbed()) && (nOwner != kNoHand || pFader->IsGrabbed()))
+        return;  // in another hand
+    nOwner = nHand;
+    pFader->SetGrabbed(true, 0, 0);
+    CRect rc;
+    m_pView->InvalidateRect(pFader->GetKnobRect(rc), false);
+}
+
+void CVudConsole::GrabLever(int nHand, int nLever, int x, int y)
+{
+    CCross1Fader* pLever = LeverOf(nLever);
+    if (!pLever)
+        return;
+    const bool bHeld = pLever->IsGrabbed() || pLever->IsFollowing();
+    if (!InHand(nHand, m_nLeverHand[nLever], bHeld) && (m_nLeverHand[nLever] != kNoHand || bHeld))
+        return;  // in another hand
+    m_nLeverHand[nLever] = nHand;
+    pLever->SetGrabbed(true, x, y);
+    SyncLeverHands();
+    TellHeld();
+}
+
+void CVudConsole::ShowValues(int nHand, int nRow)
+{
+    if (nRow < 1 || nRow > 3)
+        return;
+    m_nShowHand[nRow] = nHand;
+    m_aRows[nRow]->SetShowingValues(true);
     for (CVudFader* pFader : m_aFaders) {
+        if (pFader->GetRow()->IsShowingValues()) {
+            CRect knob;
+            m_pView->InvalidateRect(pFader->GetKnobRect(knob), false);
+        }
+    }
+}
+
+void CVudConsole::Drag(int nHand, int x, int y)
+{
+    if (m_mapHandAt.count(nHand))
+        m_mapHandAt[nHand] = CPoint(x, y);
+    // Faders: the pointer's height sets each one in this hand.
+    bool bSweep[4] = {};
+    for (INT_PTR i = 0; i < m_aFaders.GetSize(); ++i) {
+        CVudFader* pFader = m_aFaders[i];
+        if (!InHand(nHand, m_arrFaderHand[static_cast<size_t>(i)], pFader->IsGrabbed()))
+            continue;
+        const int nRow = pFader->GetRow()->GetNumber();
+        bSweep[nRow] = true;
+        SetFader(nRow, pFader->GetChannel(), pFader->LevelAt(y));
+    }
+    // The mouse sweeps along the rows it holds a fader of: a knob it passes
+    // over joins the hand.
+    if (nHand == kMouse && (bSweep[1] || bSweep[2] || bSweep[3])) {
+        const CDeskTarget target = HitTest(x, y);
+        if (target.nKind == CDeskTarget::FADER && target.bKnob && bSweep[target.nRow])
+            GrabFader(nHand, 24 * (target.nRow - 1) + (target.nChannel - 1));
+    }
+
+    // Levers, each from where its grab began.
+    int nLevels[2] = {kKeep, kKeep};
+    for (int n = 0; n <= 1; ++n) {
+        CCross1Fader* pLever = m_aLevers[n];
+        const bool bHeld = pLever->IsGrabbed() || pLever->IsFollowing();
+        if (bHeld && InHand(nHand, m_nLeverHand[n], bHeld))
+            nLevels[n] = pLever->LevelAt(y);
+    }
+    if (nLevels[0] != kKeep || nLevels[1] != kKeep)
+        MoveLevers(nLevels[0], nLevels[1]);
+}
+
+void CVudConsole::Release(int nHand)
+{
+    m_mapHandAt.erase(nHand);
+    for (INT_PTR i = 0; i < m_aFaders.GetSize(); ++i) {
+        int& nOwner = m_arrFaderHand[static_cast<size_t>(i)];
+        CVudFader* pFader = m_aFaders[i];
+        if (!InHand(nHand, nOwner, pFader->IsGrabbed()))
+            continue;
+        nOwner = kNoHand;
         if (pFader->IsGrabbed()) {
             pFader->SetGrabbed(false, 0, 0);
             CRect rc;
             m_pView->InvalidateRect(pFader->GetKnobRect(rc), false);
         }
     }
-    for (CVud* pRow : m_aRows) {
-        pRow->SetGrabbing(false);
+    for (int r = 1; r <= 3; ++r) {
+        if (!InHand(nHand, m_nShowHand[r], m_aRows[r]->IsShowingValues()))
+            continue;
+        m_nShowHand[r] = kNoHand;
+        CVud* pRow = m_aRows[r];
         if (!pRow->IsShowingValues())
             continue;
         pRow->SetShowingValues(false);
@@ -313,7 +439,11 @@ void CVudConsole::OnLButtonUp(UINT /*nFlags*/, int /*x*/, int /*y*/)
             }
         }
     }
-    for (CCross1Fader* pLever : m_aLevers) {
+    for (int n = 0; n <= 1; ++n) {
+        CCross1Fader* pLever = m_aLevers[n];
+        if (!InHand(nHand, m_nLeverHand[n], pLever->IsGrabbed() || pLever->IsFollowing()))
+            continue;
+        m_nLeverHand[n] = kNoHand;
         if (pLever->IsGrabbed() || pLever->IsFollowing()) {
             pLever->SetGrabbed(false, 0, 0);
             pLever->SetFollowing(false, 0, 0);
@@ -321,57 +451,320 @@ void CVudConsole::OnLButtonUp(UINT /*nFlags*/, int /*x*/, int /*y*/)
             m_pView->InvalidateRect(pLever->GetKnobRect(rc), false);
         }
     }
+    SyncLeverHands();
+    TellHeld();
 }
 
-void CVudConsole::OnLButtonDblClk(UINT nFlags, int x, int y)
+void CVudConsole::SyncLeverHands()
 {
-    for (CCross1Fader* pLever : m_aLevers) {
-        if (knobContains(pLever, x, y))
-            m_pCrossFader->SetLinked(!m_pCrossFader->IsLinked());
-    }
-    m_pView->SetCapture();
-    OnLButtonDown(nFlags, x, y);
-}
-
-void CVudConsole::OnMouseMove(UINT nFlags, int x, int y)
-{
-    // Faders, with the sweep along a row.
-    for (INT_PTR i = 0; i < m_aFaders.GetSize(); ++i) {
-        CVudFader* pFader = m_aFaders[i];
-        if (pFader->IsGrabbed()) {
-            if (CKalvoCFDoc* pDoc = m_pView->GetDocument())
-                pDoc->SetModifiedFlag();
-            pFader->DragTo(x, y);
-            CVud* pRow = pFader->GetRow();
-            if (pRow->GetLeverState(0) == 2 || pRow->GetLeverState(1) == 2)
-                UpdateLevel(pFader->GetChannel());
-        } else if (pFader->GetRow()->IsGrabbing() && knobContains(pFader, x, y)) {
-            OnLButtonDown(nFlags, x, y);
-        }
-    }
-
-    // Levers.
-    bool moved = false;
-    for (CCross1Fader* pLever : m_aLevers) {
+    for (int n = 0; n <= 1; ++n) {
+        CCross1Fader* pLever = m_aLevers[n];
         if (!pLever->IsGrabbed() && !pLever->IsFollowing())
-            continue;
-        CRect rcLink;
-        m_pCrossFader->GetLinkRect(rcLink);
-        pLever->DragTo(x, y);
-        m_pCrossFader->InvalidateLink(rcLink);
-        pLever->SelectRow(pLever->GetSelectedRow());
-        if (pLever->GetSelectedRow() >= 1)
-            moved = true;
+            m_nLeverHand[n] = kNoHand;
+        else if (!pLever->IsGrabbed())
+            m_nLeverHand[n] = m_nLeverHand[1 - n];
     }
-    if (moved)
-        UpdateAllLevels();
 }
 
 void CVudConsole::OnKeyDown(UINT nChar, UINT /*nRepCnt*/, UINT nFlags)
 {
     // Holding F1 toggles once: auto-repeat reports the key as already down.
     if (nChar == VK_F1 && !(nFlags & KF_REPEAT_PREVIOUS))
-        m_pCrossFader->SetLinked(!m_pCrossFader->IsLinked());
+        SetLinked(!IsLinked());
+}
+
+// ---- the one door ------------------------------------------------------------------
+
+void CVudConsole::SetFader(int nRow, int nChannel, int nLevel)
+{
+    CVudFader* pFader = FaderOf(nRow, nChannel);
+    if (!pFader || nLevel < 0 || nLevel > 255)
+        return;
+    if (CKalvoCFDoc* pDoc = m_pView ? m_pView->GetDocument() : nullptr)
+        pDoc->SetModifiedFlag();
+    const int nOld = pFader->GetLevel();
+    pFader->MoveTo(nLevel);
+    CVud* pRow = pFader->GetRow();
+    if (pRow->GetLeverState(0) == CVud::LEVER_LIVE || pRow->GetLeverState(1) == CVud::LEVER_LIVE)
+        UpdateLevel(nChannel);
+    if (nLevel != nOld) {
+        for (CDeskObserver* pObserver : std::vector<CDeskObserver*>(m_arrObservers))
+            pObserver->OnFaderChanged(nRow, nChannel, nLevel);
+    }
+}
+
+void CVudConsole::MoveLevers(int nLevelA, int nLevelB)
+{
+    const int nLevels[2] = {nLevelA, nLevelB};
+    int nOld[2] = {};
+    bool bLive = false;
+    for (int n = 0; n <= 1; ++n) {
+        CCross1Fader* pLever = LeverOf(n);
+        nOld[n] = pLever ? pLever->GetLevel() : 0;
+        if (!pLever || nLevels[n] < 0 || nLevels[n] > 255)
+            continue;
+        // The link bar spans both knobs: what it covered is repainted too.
+        CRect rcLink;
+        m_pCrossFader->GetLinkRect(rcLink);
+        pLever->MoveTo(nLevels[n]);
+        m_pCrossFader->InvalidateLink(rcLink);
+        // The row's lamps say whether the lever is up.
+        pLever->SelectRow(pLever->GetSelectedRow());
+        if (pLever->GetSelectedRow() >= 1)
+            bLive = true;
+    }
+    if (bLive)
+        UpdateAllLevels();
+    for (int n = 0; n <= 1; ++n) {
+        const int nNow = GetLever(n);
+        if (nNow == nOld[n])
+            continue;
+        for (CDeskObserver* pObserver : std::vector<CDeskObserver*>(m_arrObservers))
+            pObserver->OnLeverChanged(n, nNow);
+    }
+}
+
+void CVudConsole::MoveLever(int nLever, int nLevel)
+{
+    CCross1Fader* pLever = LeverOf(nLever);
+    if (!pLever || nLevel < 0 || nLevel > 255)
+        return;
+    int nLevels[2] = {kKeep, kKeep};
+    nLevels[nLever] = nLevel;
+    if (IsLinked()) {
+        // The same displacement on screen: lever B's scale runs the other way.
+        const int nUp = pLever->IsReversed() ? pLever->GetLevel() - nLevel : nLevel - pLever->GetLevel();
+        CCross1Fader* pPartner = LeverOf(1 - nLever);
+        nLevels[1 - nLever] = std::clamp(pPartner->GetLevel() + (pPartner->IsReversed() ? -nUp : nUp), 0, 255);
+    }
+    MoveLevers(nLevels[0], nLevels[1]);
+}
+
+void CVudConsole::SelectRow(int nLever, int nRow)
+{
+    CCross1Fader* pLever = LeverOf(nLever);
+    if (!pLever || nRow < 0 || nRow > m_nRows)
+        return;
+    const int nOld = pLever->GetSelectedRow();
+    pLever->SelectRow(nRow);
+    // The mix changes only with the lever up.
+    if (pLever->GetLampState() == CVud::LEVER_LIVE)
+        UpdateAllLevels();
+    if (nRow != nOld) {
+        for (CDeskObserver* pObserver : std::vector<CDeskObserver*>(m_arrObservers))
+            pObserver->OnRowChanged(nLever, nRow);
+    }
+}
+
+void CVudConsole::SetLinked(bool bLinked)
+{
+    if (!m_pCrossFader || bLinked == IsLinked())
+        return;
+    // Two levers in two hands stay each in its own hand.
+    const bool bBothHeld = m_aLevers[0]->IsGrabbed() && m_aLevers[1]->IsGrabbed();
+    m_pCrossFader->SetLinked(bLinked);
+    if (bBothHeld) {
+        for (CCross1Fader* pLever : m_aLevers) {
+            if (pLever->IsFollowing())
+                pLever->SetFollowing(false, 0, 0);
+        }
+    } else if (bLinked) {
+        // The cross-fader starts a linked drag again where the mouse is; a
+        // lever in a finger starts again where that finger is.
+        for (int n = 0; n <= 1; ++n) {
+            const auto it = m_mapHandAt.find(m_nLeverHand[n]);
+            if (m_nLeverHand[n] == kMouse || !m_aLevers[n]->IsGrabbed() || it == m_mapHandAt.end())
+                continue;
+            m_aLevers[n]->SetGrabbed(true, it->second.x, it->second.y);
+            m_aLevers[1 - n]->SetFollowing(true, it->second.x, it->second.y);
+        }
+    }
+    SyncLeverHands();
+    for (CDeskObserver* pObserver : std::vector<CDeskObserver*>(m_arrObservers))
+        pObserver->OnLinkChanged(bLinked);
+    TellHeld();
+}
+
+void CVudConsole::LoadFaderLevels(const BYTE* pLevels, int nCount)
+{
+    std::vector<INT_PTR> arrChanged;
+    for (INT_PTR i = 0; i < m_aFaders.GetSize() && i < nCount; ++i) {
+        if (m_aFaders[i]->GetLevel() != pLevels[i])
+            arrChanged.push_back(i);
+        m_aFaders[i]->SetLevel(pLevels[i]);
+    }
+    UpdateAllLevels();
+    for (INT_PTR i : arrChanged) {
+        CVudFader* pFader = m_aFaders[i];
+        for (CDeskObserver* pObserver : std::vector<CDeskObserver*>(m_arrObservers))
+            pObserver->OnFaderChanged(pFader->GetRow()->GetNumber(), pFader->GetChannel(), pFader->GetLevel());
+    }
+}
+
+void CVudConsole::TellHeld()
+{
+    const bool bHeld = IsLeverHeld();
+    if (bHeld == m_bToldHeld)
+        return;
+    m_bToldHeld = bHeld;
+    for (CDeskObserver* pObserver : std::vector<CDeskObserver*>(m_arrObservers))
+        pObserver->OnLeverHeld(bHeld);
+}
+
+void CVudConsole::AddObserver(CDeskObserver* pObserver)
+{
+    if (pObserver && std::find(m_arrObservers.begin(), m_arrObservers.end(), pObserver) == m_arrObservers.end())
+        m_arrObservers.push_back(pObserver);
+}
+
+void CVudConsole::RemoveObserver(CDeskObserver* pObserver)
+{
+    std::erase(m_arrObservers, pObserver);
+}
+
+// ---- what the desk holds ---------------------------------------------------------
+
+CVudFader* CVudConsole::FaderOf(int nRow, int nChannel) const
+{
+    if (nRow < 1 || nRow > m_nRows || nChannel < 1 || nChannel > m_nChannels)
+        return nullptr;
+    const INT_PTR i = m_nChannels * (nRow - 1) + (nChannel - 1);
+    return i < m_aFaders.GetSize() ? m_aFaders[i] : nullptr;
+}
+
+CCross1Fader* CVudConsole::LeverOf(int nLever) const
+{
+    return nLever >= 0 && nLever < m_aLevers.GetSize() ? m_aLevers[nLever] : nullptr;
+}
+
+int CVudConsole::GetFader(int nRow, int nChannel) const
+{
+    CVudFader* pFader = FaderOf(nRow, nChannel);
+    return pFader ? pFader->GetLevel() : -1;
+}
+
+int CVudConsole::GetLever(int nLever) const
+{
+    CCross1Fader* pLever = LeverOf(nLever);
+    return pLever ? pLever->GetLevel() : -1;
+}
+
+int CVudConsole::GetSelectedRow(int nLever) const
+{
+    CCross1Fader* pLever = LeverOf(nLever);
+    return pLever ? pLever->GetSelectedRow() : -1;
+}
+
+bool CVudConsole::IsLinked() const
+{
+    return m_pCrossFader && m_pCrossFader->IsLinked();
+}
+
+bool CVudConsole::IsLeverReversed(int nLever) const
+{
+    CCross1Fader* pLever = LeverOf(nLever);
+    return pLever && pLever->IsReversed();
+}
+
+int CVudConsole::GetChannelLevel(int nChannel) const
+{
+    if (nChannel < 1 || nChannel > m_nChannels || nChannel >= m_aStrips.GetSize())
+        return -1;
+    return m_aStrips[nChannel]->GetLevel();
+}
+
+bool CVudConsole::IsLeverHeld() const
+{
+    for (CCross1Fader* pLever : m_aLevers) {
+        if (pLever->IsGrabbed() || pLever->IsFollowing())
+            return true;
+    }
+    return false;
+}
+
+// ---- hit test ----------------------------------------------------------------------
+
+CDeskTarget CVudConsole::HitTest(int x, int y) const
+{
+    CDeskTarget target;
+    for (CVudFader* pFader : m_aFaders) {
+        if (knobContains(pFader, x, y)) {
+            target.nKind = CDeskTarget::FADER;
+            target.nRow = pFader->GetRow()->GetNumber();
+            target.nChannel = pFader->GetChannel();
+            target.bKnob = true;
+            return target;
+        }
+    }
+    for (CCross1Fader* pLever : m_aLevers) {
+        if (knobContains(pLever, x, y)) {
+            target.nKind = CDeskTarget::LEVER;
+            target.nLever = pLever->GetIndex();
+            target.bKnob = true;
+            return target;
+        }
+    }
+    const CPoint pt(x, y);
+    for (CVudButton* pButton : m_aButtons) {
+        CRect rc;
+        if (pButton->GetRect(rc).PtInRect(pt)) {
+            target.nKind = CDeskTarget::ROW_BUTTON;
+            target.nLever = pButton->GetLeverIndex();
+            target.nRow = pButton->GetNumber();
+            return target;
+        }
+    }
+    for (CVudLamp* pLamp : m_aLamps) {
+        CRect rc;
+        const int r = pLamp->GetNumber();
+        if (r >= 1 && r <= 3 && pLamp->GetRect(rc).PtInRect(pt)) {
+            target.nKind = CDeskTarget::LAMP;
+            target.nRow = r;
+            return target;
+        }
+    }
+
+    // The rest is laid out in desk coordinates.
+    const CPoint ptScroll = m_pView ? m_pView->GetScrollPosition() : CPoint();
+    const CPoint ptDesk(x + ptScroll.x, y + ptScroll.y);
+    const std::pair<CDeskTarget::EKind, CRect> arrMaster[] = {
+        {CDeskTarget::MASTER, CMasterLayout::MasterColumn()},
+        {CDeskTarget::BLACKOUT, CMasterLayout::Blackout()},
+        {CDeskTarget::GO, CMasterLayout::Go()},
+        {CDeskTarget::FADE_TIME, CMasterLayout::FadeTime()},
+    };
+    for (const auto& [nKind, rc] : arrMaster) {
+        if (rc.PtInRect(ptDesk)) {
+            target.nKind = nKind;
+            return target;
+        }
+    }
+    for (CVudFader* pFader : m_aFaders) {
+        if (std::abs(ptDesk.x - pFader->GetX()) * 2 < m_nPitch &&
+            std::abs(ptDesk.y - pFader->GetY()) * 2 <= pFader->GetHeight()) {
+            target.nKind = CDeskTarget::FADER;
+            target.nRow = pFader->GetRow()->GetNumber();
+            target.nChannel = pFader->GetChannel();
+            return target;
+        }
+    }
+    // A lever's column reaches as far as its knob can go; where the two
+    // columns meet, the nearer lever.
+    int nBestDistance = 0;
+    for (CCross1Fader* pLever : m_aLevers) {
+        CRect rcKnob;
+        pLever->GetKnobRect(rcKnob);
+        const int nReach = pLever->GetTravel() / 2 + rcKnob.Height() / 2;
+        const int dx = std::abs(ptDesk.x - pLever->GetX());
+        if (dx > pLever->GetWidth() / 2 || std::abs(ptDesk.y - pLever->GetY()) > nReach)
+            continue;
+        if (target.nKind == CDeskTarget::NONE || dx < nBestDistance) {
+            target.nKind = CDeskTarget::LEVER;
+            target.nLever = pLever->GetIndex();
+            nBestDistance = dx;
+        }
+    }
+    return target;
 }
 
 int CVudConsole::FocusedNameIndex() const

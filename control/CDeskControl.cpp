@@ -2,13 +2,7 @@
 
 #include "console/CConsoleView.h"
 #include "console/CVudConsole.h"
-#include "desk/CChanModule.h"
-#include "desk/CCross1Fader.h"
-#include "desk/CCrossFader.h"
-#include "desk/CVud.h"
-#include "desk/CVudFader.h"
 #include "output/DmxMaster.h"
-#include "show/CKalvoCFDoc.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -31,47 +25,32 @@ CDeskControl::CDeskControl(CVudConsole* pConsole)
     m_pTimer->setSingleShot(true);
     m_pTimer->setTimerType(Qt::PreciseTimer);
     QObject::connect(m_pTimer.get(), &QTimer::timeout, [this] { StepFade(); });
-    // Start from the desk as it is, so the first report is of a real change.
-    for (int r = 1; r <= 3; ++r) {
-        for (int c = 1; c <= 24; ++c)
-            m_snap.nFaders[r - 1][c] = GetFader(r, c);
-    }
-    for (int n = 0; n <= 1; ++n) {
-        m_snap.nLevers[n] = GetLever(n);
-        m_snap.nRows[n] = GetSelectedRow(n);
-    }
-    m_snap.bLinked = IsLinked();
+    if (m_pConsole)
+        m_pConsole->AddObserver(this);
 }
 
-CDeskControl::~CDeskControl() = default;
+CDeskControl::~CDeskControl()
+{
+    if (m_pConsole)
+        m_pConsole->RemoveObserver(this);
+}
 
 // ---- faders -------------------------------------------------------------------
 
 bool CDeskControl::SetFader(int nRow, int nChannel, int nLevel)
 {
-    if (nRow < 1 || nRow > 3 || nChannel < 1 || nChannel > 24 || nLevel < 0 || nLevel > 255 || !m_pConsole)
+    const int nNow = GetFader(nRow, nChannel);
+    if (nNow < 0 || nLevel < 0 || nLevel > 255)
         return false;
-    CVudFader* pFader = m_pConsole->m_aStrips[nChannel]->GetFader(nRow);
-    if (!pFader)
-        return false;
-    if (pFader->GetLevel() != nLevel) {
-        if (CKalvoCFDoc* pDoc = m_pConsole->m_pView ? m_pConsole->m_pView->GetDocument() : nullptr)
-            pDoc->SetModifiedFlag();
-        pFader->MoveTo(nLevel);
-        CVud* pRow = pFader->GetRow();
-        if (pRow && (pRow->GetLeverState(0) == CVud::LEVER_LIVE || pRow->GetLeverState(1) == CVud::LEVER_LIVE))
-            m_pConsole->UpdateLevel(nChannel);
-    }
-    SyncFromDesk();
+    // Unchanged, the show stays as it is.
+    if (nNow != nLevel)
+        m_pConsole->SetFader(nRow, nChannel, nLevel);
     return true;
 }
 
 int CDeskControl::GetFader(int nRow, int nChannel) const
 {
-    if (nRow < 1 || nRow > 3 || nChannel < 1 || nChannel > 24 || !m_pConsole)
-        return -1;
-    CVudFader* pFader = m_pConsole->m_aStrips[nChannel]->GetFader(nRow);
-    return pFader ? pFader->GetLevel() : -1;
+    return m_pConsole ? m_pConsole->GetFader(nRow, nChannel) : -1;
 }
 
 bool CDeskControl::StepFader(int nRow, int nChannel, int nDelta)
@@ -82,98 +61,55 @@ bool CDeskControl::StepFader(int nRow, int nChannel, int nDelta)
 
 // ---- levers -------------------------------------------------------------------
 
-CCross1Fader* CDeskControl::Lever(int nLever) const
-{
-    if (!m_pConsole || nLever < 0 || nLever >= m_pConsole->m_aLevers.GetSize())
-        return nullptr;
-    return m_pConsole->m_aLevers[nLever];
-}
-
-void CDeskControl::MoveLever(int nLever, int nLevel)
-{
-    CCross1Fader* pLever = Lever(nLever);
-    CCrossFader* pCross = m_pConsole->m_pCrossFader;
-    CRect rcLink;
-    pCross->GetLinkRect(rcLink);
-    pLever->MoveTo(nLevel);
-    pCross->InvalidateLink(rcLink);
-    pLever->SelectRow(pLever->GetSelectedRow());
-}
-
 bool CDeskControl::SetLever(int nLever, int nLevel)
 {
-    CCross1Fader* pLever = Lever(nLever);
-    if (!pLever || nLevel < 0 || nLevel > 255)
+    if (GetLever(nLever) < 0 || nLevel < 0 || nLevel > 255)
         return false;
     StopFade();
-    const int nOld = pLever->GetLevel();
-    MoveLever(nLever, nLevel);
-    bool bLive = pLever->GetSelectedRow() >= 1;
-    if (IsLinked()) {
-        // The same displacement on screen: lever B's scale runs the other way.
-        const int nUp = pLever->IsReversed() ? nOld - nLevel : nLevel - nOld;
-        CCross1Fader* pPartner = Lever(1 - nLever);
-        const int nPartner = pPartner->GetLevel() + (pPartner->IsReversed() ? -nUp : nUp);
-        MoveLever(1 - nLever, clampLevel(nPartner));
-        bLive = bLive || pPartner->GetSelectedRow() >= 1;
-    }
-    if (bLive)
-        m_pConsole->UpdateAllLevels();
-    SyncFromDesk();
+    m_pConsole->MoveLever(nLever, nLevel);
     return true;
 }
 
 int CDeskControl::GetLever(int nLever) const
 {
-    CCross1Fader* pLever = Lever(nLever);
-    return pLever ? pLever->GetLevel() : -1;
+    return m_pConsole ? m_pConsole->GetLever(nLever) : -1;
 }
 
 bool CDeskControl::StepLever(int nLever, int nUp)
 {
-    CCross1Fader* pLever = Lever(nLever);
-    if (!pLever)
+    const int nLevel = GetLever(nLever);
+    if (nLevel < 0)
         return false;
-    const int nLevel = pLever->GetLevel() + (pLever->IsReversed() ? -nUp : nUp);
-    return SetLever(nLever, clampLevel(nLevel));
+    return SetLever(nLever, clampLevel(nLevel + (m_pConsole->IsLeverReversed(nLever) ? -nUp : nUp)));
 }
 
 bool CDeskControl::SelectRow(int nLever, int nRow)
 {
-    CCross1Fader* pLever = Lever(nLever);
-    if (!pLever || nRow < 0 || nRow > 3)
+    if (GetLever(nLever) < 0 || nRow < 0 || nRow > 3)
         return false;
-    pLever->SelectRow(nRow);
-    // As a click on the row button: the mix changes only with the lever up.
-    if (pLever->GetLampState() == CVud::LEVER_LIVE)
-        m_pConsole->UpdateAllLevels();
-    SyncFromDesk();
+    m_pConsole->SelectRow(nLever, nRow);
     return true;
 }
 
 int CDeskControl::GetSelectedRow(int nLever) const
 {
-    CCross1Fader* pLever = Lever(nLever);
-    return pLever ? pLever->GetSelectedRow() : -1;
+    return m_pConsole ? m_pConsole->GetSelectedRow(nLever) : -1;
 }
 
 void CDeskControl::SetLinked(bool bLinked)
 {
-    if (m_pConsole && m_pConsole->m_pCrossFader)
-        m_pConsole->m_pCrossFader->SetLinked(bLinked);
-    SyncFromDesk();
+    if (m_pConsole)
+        m_pConsole->SetLinked(bLinked);
 }
 
 bool CDeskControl::IsLinked() const
 {
-    return m_pConsole && m_pConsole->m_pCrossFader && m_pConsole->m_pCrossFader->IsLinked();
+    return m_pConsole && m_pConsole->IsLinked();
 }
 
 int CDeskControl::GetChannelLevel(int nChannel) const
 {
-    if (!m_pConsole || nChannel < 1 || nChannel > 24)
-        return -1;
-    return m_pConsole->m_aStrips[nChannel]->GetLevel();
+    return m_pConsole ? m_pConsole->GetChannelLevel(nChannel) : -1;
 }
 
 // ---- master and blackout --------------------------------------------------------
@@ -216,12 +152,7 @@ bool CDeskControl::IsBlackout() const
 
 bool CDeskControl::IsLeverHeld() const
 {
-    for (int n = 0; n <= 1; ++n) {
-        CCross1Fader* pLever = Lever(n);
-        if (pLever && (pLever->IsGrabbed() || pLever->IsFollowing()))
-            return true;
-    }
-    return false;
+    return m_pConsole && m_pConsole->IsLeverHeld();
 }
 
 void CDeskControl::Go()
@@ -284,15 +215,10 @@ void CDeskControl::StepFade()
     int nB = 0;
     const bool bDone = m_fade.LevelsAt(now, nA, nB);
     const int nPermille = m_fade.Permille(now);
-    if (nA != GetLever(0) || nB != GetLever(1)) {
-        MoveLever(0, nA);
-        MoveLever(1, nB);
-        if (GetSelectedRow(0) >= 1 || GetSelectedRow(1) >= 1)
-            m_pConsole->UpdateAllLevels();
-    }
     if (bDone)
         m_fade.Finish();
-    SyncFromDesk();
+    if (nA != GetLever(0) || nB != GetLever(1))
+        m_pConsole->MoveLevers(nA, nB);
     if (bDone || nPermille != m_nLastPermille)
         EmitFade();
     if (!bDone)
@@ -380,82 +306,71 @@ QString CDeskControl::FadeTimeText(int nTenths)
 
 // ---- wheel --------------------------------------------------------------------
 
+CDeskTarget CDeskControl::TargetAt(int x, int y) const
+{
+    return m_pConsole ? m_pConsole->HitTest(x, y) : CDeskTarget();
+}
+
+CDeskTarget CDeskControl::TargetAtDesk(int xDesk, int yDesk) const
+{
+    if (!m_pConsole)
+        return {};
+    const CPoint ptScroll = m_pConsole->m_pView ? m_pConsole->m_pView->GetScrollPosition() : CPoint();
+    return m_pConsole->HitTest(xDesk - ptScroll.x, yDesk - ptScroll.y);
+}
+
 int CDeskControl::LeverAt(int xDesk, int yDesk) const
 {
-    int nBest = -1;
-    int nBestDistance = 0;
-    for (int n = 0; n <= 1; ++n) {
-        CCross1Fader* pLever = Lever(n);
-        if (!pLever)
-            continue;
-        CRect rcKnob;
-        pLever->GetKnobRect(rcKnob);
-        const int nReach = pLever->GetTravel() / 2 + rcKnob.Height() / 2;
-        const int dx = std::abs(xDesk - pLever->GetX());
-        if (dx > pLever->GetWidth() / 2 || std::abs(yDesk - pLever->GetY()) > nReach)
-            continue;
-        if (nBest < 0 || dx < nBestDistance) {
-            nBest = n;
-            nBestDistance = dx;
-        }
-    }
-    return nBest;
+    const CDeskTarget target = TargetAtDesk(xDesk, yDesk);
+    return target.nKind == CDeskTarget::LEVER ? target.nLever : -1;
 }
 
 bool CDeskControl::WheelAt(int xDesk, int yDesk, int nNotches, bool bCoarse)
 {
-    if (!m_pConsole || nNotches == 0)
+    if (nNotches == 0)
         return false;
     const int nStep = nNotches * (bCoarse ? 10 : 1);
-    for (CVudFader* pFader : m_pConsole->m_aFaders) {
-        if (std::abs(xDesk - pFader->GetX()) * 2 < m_pConsole->m_nPitch &&
-            std::abs(yDesk - pFader->GetY()) * 2 <= pFader->GetHeight()) {
-            const CVud* pRow = pFader->GetRow();
-            return StepFader(pRow ? pRow->GetNumber() : 0, pFader->GetChannel(), nStep);
-        }
+    const CDeskTarget target = TargetAtDesk(xDesk, yDesk);
+    switch (target.nKind) {
+    case CDeskTarget::FADER:
+        return StepFader(target.nRow, target.nChannel, nStep);
+    case CDeskTarget::LEVER:
+        return StepLever(target.nLever, nStep);
+    default:
+        return false;
     }
-    const int nLever = LeverAt(xDesk, yDesk);
-    return nLever >= 0 && StepLever(nLever, nStep);
 }
 
-// ---- listeners ------------------------------------------------------------------
+// ---- what the console tells ---------------------------------------------------------
 
-void CDeskControl::SyncFromDesk()
+void CDeskControl::OnFaderChanged(int nRow, int nChannel, int nLevel)
 {
-    if (!m_pConsole)
-        return;
-    // The hand wins: a lever taken by the pointer ends the fade where it is.
-    const bool bHeld = IsLeverHeld();
-    if (bHeld && m_fade.GetState() != CGoFade::IDLE)
+    Emit({Change::FADER, nRow, nChannel, nLevel});
+}
+
+void CDeskControl::OnLeverChanged(int nLever, int nLevel)
+{
+    Emit({Change::LEVER, nLever, 0, nLevel});
+}
+
+void CDeskControl::OnRowChanged(int nLever, int nRow)
+{
+    Emit({Change::ROW, nLever, 0, nRow});
+}
+
+void CDeskControl::OnLinkChanged(bool bLinked)
+{
+    Emit({Change::LINK, 0, 0, bLinked ? 1 : 0});
+}
+
+void CDeskControl::OnLeverHeld(bool bHeld)
+{
+    // The hand wins: a lever taken by a hand ends the fade where it is.
+    if (bHeld)
         StopFade();
-    if (!bHeld && m_bGoRefused) {
+    else if (m_bGoRefused) {
         m_bGoRefused = false;
         EmitFade();
-    }
-    for (int r = 1; r <= 3; ++r) {
-        for (int c = 1; c <= 24; ++c) {
-            const int nLevel = GetFader(r, c);
-            if (nLevel != m_snap.nFaders[r - 1][c]) {
-                m_snap.nFaders[r - 1][c] = nLevel;
-                Emit({Change::FADER, r, c, nLevel});
-            }
-        }
-    }
-    for (int n = 0; n <= 1; ++n) {
-        const int nLevel = GetLever(n);
-        if (nLevel != m_snap.nLevers[n]) {
-            m_snap.nLevers[n] = nLevel;
-            Emit({Change::LEVER, n, 0, nLevel});
-        }
-        const int nRow = GetSelectedRow(n);
-        if (nRow != m_snap.nRows[n]) {
-            m_snap.nRows[n] = nRow;
-            Emit({Change::ROW, n, 0, nRow});
-        }
-    }
-    if (IsLinked() != m_snap.bLinked) {
-        m_snap.bLinked = IsLinked();
-        Emit({Change::LINK, 0, 0, m_snap.bLinked ? 1 : 0});
     }
 }
 

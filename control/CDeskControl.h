@@ -1,19 +1,22 @@
 #pragma once
 // The one way in: every input that changes the desk (keys, wheel, remote
 // protocols, the GO fade) calls this layer on the user-interface thread, and
-// it calls the same member functions the pointer path calls, so mixing,
-// lamps, displays, repaint and the modified flag behave alike whichever way
-// a change came in. Receivers on other threads hand their commands to the
-// user-interface thread first (a queued call); nothing here is thread-safe.
+// it goes through the console's own door (the operations the pointer and
+// touch use too), so mixing, lamps, displays, repaint and the modified flag
+// behave alike whichever way a change came in. Receivers on other threads
+// hand their commands to the user-interface thread first (a queued call);
+// nothing here is thread-safe.
 //
 // Listeners hear every change of the desk's state, whatever made it: the
-// layer's own calls report at once; pointer drags and show loads report
-// when the view calls SyncFromDesk() after handing the desk the event.
+// layer observes the console, which tells it from inside each change (a
+// drag, a touch, a show loaded, a call of this layer).
 //
 // Numbering: rows 1..3 (0 = OFF as a lever's row), channels 1..24, levers
 // 0 = A and 1 = B, levels 0..255. Lever B is reversed on screen: level 0 is
 // its knob at the top. A call with a value out of range changes nothing and
 // returns false.
+#include "console/CDeskObserver.h"
+#include "console/CDeskTarget.h"
 #include "control/CGoFade.h"
 
 #include <chrono>
@@ -22,11 +25,10 @@
 #include <vector>
 
 class CVudConsole;
-class CCross1Fader;
 class QString;
 class QTimer;
 
-class CDeskControl
+class CDeskControl : private CDeskObserver
 {
 public:
     struct Change
@@ -55,7 +57,7 @@ public:
     static constexpr int kFadeStepMs = 10;
 
     explicit CDeskControl(CVudConsole* pConsole);
-    ~CDeskControl();
+    ~CDeskControl() override;
     CDeskControl(const CDeskControl&) = delete;
     CDeskControl& operator=(const CDeskControl&) = delete;
 
@@ -116,6 +118,9 @@ public:
     CGoFade::Record GetFadeRecord() const { return m_fade.GetRecord(m_clock()); }
     void RestorePausedFade(const CGoFade::Record& record);
 
+    // What is at a point of the view's window (client coordinates): the
+    // desk's one hit test, for inputs that stand on this layer.
+    CDeskTarget TargetAt(int x, int y) const;
     // Mouse wheel at desk coordinates over a preset fader or a lever: one
     // level per notch (nNotches > 0 is up), ten when bCoarse. False when
     // nothing there takes the wheel.
@@ -123,10 +128,6 @@ public:
     // The lever whose column holds the desk point, or -1.
     int LeverAt(int xDesk, int yDesk) const;
 
-    // Reports what changed since the last report and lets a lever taken by
-    // the pointer stop the fade. The view calls it after each pointer event
-    // and each show load.
-    void SyncFromDesk();
     // One fade step now (the timer calls it; tests with a fake clock too).
     void StepFade();
 
@@ -139,24 +140,21 @@ public:
     CVudConsole* GetConsole() const { return m_pConsole; }
 
 private:
-    struct Snapshot
-    {
-        int nFaders[3][25] = {};
-        int nLevers[2] = {};
-        int nRows[2] = {};
-        bool bLinked = false;
-    };
+    // CDeskObserver: the console tells of every change, whoever made it.
+    void OnFaderChanged(int nRow, int nChannel, int nLevel) override;
+    void OnLeverChanged(int nLever, int nLevel) override;
+    void OnRowChanged(int nLever, int nRow) override;
+    void OnLinkChanged(bool bLinked) override;
+    void OnLeverHeld(bool bHeld) override;
 
-    CCross1Fader* Lever(int nLever) const;
-    // Moves one lever the way a drag does, without the partner.
-    void MoveLever(int nLever, int nLevel);
+    // A desk point in window (client) coordinates.
+    CDeskTarget TargetAtDesk(int xDesk, int yDesk) const;
     void Emit(const Change& change);
     void EmitFade();
     void StopFade();
     void ArmTimer();
 
     CVudConsole* m_pConsole;
-    Snapshot m_snap;
     std::vector<std::pair<int, Listener>> m_listeners;
     int m_nNextListener = 1;
     CGoFade m_fade;

@@ -1,5 +1,6 @@
 #include "control/CMasterSection.h"
 
+#include "console/CMasterLayout.h"
 #include "control/CDeskControl.h"
 #include "platform/CDC.h"
 #include "platform/CDeskView.h"
@@ -10,18 +11,17 @@
 #include <algorithm>
 
 namespace {
-// Layout, desk coordinates. The button panel lines up with the levers' row
-// buttons, the fader with the levers.
-constexpr int kFaderX = CMasterSection::kLeft + 34;
-constexpr int kFaderY = 420;
-constexpr int kFaderTravel = 250;
-constexpr int kFaderWidth = 40;
-constexpr int kFaderHeight = 300;
-constexpr int kPanelX = CMasterSection::kLeft + 100;
+// Layout, desk coordinates (the parts the hit test finds are in CMasterLayout).
+constexpr int kFaderX = CMasterLayout::kFaderX;
+constexpr int kFaderY = CMasterLayout::kFaderY;
+constexpr int kFaderTravel = CMasterLayout::kFaderTravel;
+constexpr int kFaderWidth = CMasterLayout::kFaderWidth;
+constexpr int kFaderHeight = CMasterLayout::kFaderHeight;
+constexpr int kPanelX = CMasterLayout::kPanelX;
 const CRect kPanel(kPanelX - 32, 51, kPanelX + 32, 223);
 const CRect kLevelRect(kFaderX - 17, 246, kFaderX + 17, 269);
 const CRect kLabelRect(kFaderX - 30, 226, kFaderX + 30, 244);
-const CRect kTimeRect(kPanelX - 26, 140, kPanelX + 26, 164);
+const CRect kTimeRect = CMasterLayout::FadeTime();
 const CRect kProgressRect(kPanelX - 26, 170, kPanelX + 26, 178);
 const CRect kTimeLabelRect(kPanelX - 30, 180, kPanelX + 30, 196);
 const CRect kNextRect(kPanelX - 32, 200, kPanelX + 32, 218);
@@ -82,19 +82,18 @@ CMasterSection::~CMasterSection()
 
 CRect CMasterSection::GetRect() const
 {
-    return CRect(kLeft, 0, kLeft + kWidth, 664);
+    return CMasterLayout::Strip();
 }
 
 CRect CMasterSection::GetPartRect(EPart nPart) const
 {
     switch (nPart) {
     case MASTER:
-        return CRect(kFaderX - kFaderWidth / 2, kFaderY - kFaderHeight / 2, kFaderX + kFaderWidth / 2,
-                     kFaderY + kFaderHeight / 2);
+        return CMasterLayout::MasterColumn();
     case BLACKOUT:
-        return CRect(kPanelX - 26, 54, kPanelX + 26, 94);
+        return CMasterLayout::Blackout();
     case GO:
-        return CRect(kPanelX - 26, 96, kPanelX + 26, 136);
+        return CMasterLayout::Go();
     case FADE_TIME:
         return kTimeRect;
     default:

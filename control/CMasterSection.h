@@ -6,6 +6,7 @@
 // fade time, the fade's progress and the row the next GO brings on stage. It draws only inside its own strip, so the desk beside it is
 // untouched; it changes nothing itself but asks the control layer, and
 // repaints what the control layer reports.
+#include "console/CMasterLayout.h"
 #include "desk/CLvDisp.h"
 #include "desk/CVudFader.h"
 #include "desk/CVudLamp.h"
@@ -18,8 +19,8 @@ class CDeskView;
 class CMasterSection
 {
 public:
-    static constexpr int kLeft = 1190;
-    static constexpr int kWidth = 140;
+    static constexpr int kLeft = CMasterLayout::kLeft;
+    static constexpr int kWidth = CMasterLayout::kWidth;
     enum EPart { NONE, MASTER, BLACKOUT, GO, FADE_TIME };
 
     CMasterSection(CDeskControl* pControl, CDeskView* pView);

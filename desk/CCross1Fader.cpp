@@ -4,12 +4,14 @@
 #include "desk/CVud.h"
 #include "desk/CVudButton.h"
 
+#include <algorithm>
+
 void CCross1Fader::SetGrabbed(bool bGrabbed, int x, int y)
 {
     m_bGrabbed = bGrabbed;
     if (bGrabbed) {
         m_nStartLevel = m_nLevel;
-        g_nLeverGrabY = y;
+        m_nGrabY = y;
     }
     CRect rc;
     Invalidate(GetKnobRect(rc), true);
@@ -41,11 +43,18 @@ void CCross1Fader::DragTo(int /*x*/, int y)
 {
     if (m_nTravel <= 0)
         return;
+    MoveKnob(LevelAt(y));
+}
+
+int CCross1Fader::LevelAt(int y) const
+{
+    if (m_nTravel <= 0)
+        return m_nLevel;
     // 64 bits: a pointer far outside the window must clamp, not overflow.
-    long long nDelta = (static_cast<long long>(y) - g_nLeverGrabY) * 255 / m_nTravel;
+    long long nDelta = (static_cast<long long>(y) - m_nGrabY) * 255 / m_nTravel;
     if (m_bReversed)
         nDelta = -nDelta;
-    MoveKnob(m_nStartLevel - nDelta);
+    return static_cast<int>(std::clamp<long long>(m_nStartLevel - nDelta, 0, 255));
 }
 
 int CCross1Fader::GetLampState()
@@ -58,7 +67,7 @@ void CCross1Fader::SetFollowing(bool bFollowing, int /*x*/, int y)
     m_bFollowing = bFollowing;
     if (bFollowing) {
         m_nStartLevel = m_nLevel;
-        g_nLeverGrabY = y;
+        m_nGrabY = y;
     }
     CRect rc;
     Invalidate(GetKnobRect(rc), true);

@@ -10,11 +10,6 @@ class CCrossFader;
 class CVud;
 class CVudButton;
 
-// Pointer height (window coordinates) at the last grab or follow start. One
-// for both levers: in linked mode leader and follower move by the same
-// displacement because they measure it from the same place.
-inline int g_nLeverGrabY = 0;
-
 class CCross1Fader : public CFader
 {
 public:
@@ -23,6 +18,8 @@ public:
 
     virtual void SelectRow(int nRow);
     virtual void DragTo(int x, int y);
+    // The level a drag to pointer height y gives (clamped to 0..255).
+    int LevelAt(int y) const;
     virtual int GetLampState();
     virtual void SetFollowing(bool bFollowing, int x, int y);
     virtual void SetIndex(int nIndex);
@@ -36,6 +33,10 @@ public:
 
     int m_nIndex = 0;
     int m_nStartLevel = 0;
+    // Pointer height (window coordinates) where the grab or the following
+    // began. Linked, leader and follower start from the same height, so they
+    // move by the same displacement; unlinked, each lever has its own hand.
+    int m_nGrabY = 0;
     bool m_bFollowing = false;
     CArray<CVudButton*> m_aButtons;
     CArray<CVud*> m_aRows;

@@ -3,6 +3,8 @@
 #include "desk/CVud.h"
 #include "platform/CDeskView.h"
 
+#include <algorithm>
+
 void CVudFader::SetGrabbed(bool bGrabbed, int x, int y)
 {
     // The row learns first, so a sweep can pick up its other faders.
@@ -26,9 +28,17 @@ void CVudFader::DragTo(int /*x*/, int y)
     // A fader without travel has no scale to map the pointer onto.
     if (m_nTravel <= 0)
         return;
-    // 64 bits: a pointer far outside the window must clamp, not overflow.
-    MoveKnob((static_cast<long long>(m_nTravel / 2) + m_nY - ScrollY() - y) * 255 / m_nTravel);
+    MoveKnob(LevelAt(y));
     m_lvDisp.SetLevel(m_nLevel);
+}
+
+int CVudFader::LevelAt(int y) const
+{
+    if (m_nTravel <= 0)
+        return m_nLevel;
+    // 64 bits: a pointer far outside the window must clamp, not overflow.
+    const long long nLevel = (static_cast<long long>(m_nTravel / 2) + m_nY - ScrollY() - y) * 255 / m_nTravel;
+    return static_cast<int>(std::clamp<long long>(nLevel, 0, 255));
 }
 
 void CVudFader::MoveTo(int nLevel)

@@ -12,6 +12,9 @@ public:
     void SetGrabbed(bool bGrabbed, int x, int y) override;
     virtual void DrawValue(CDC* pDC);
     virtual void DragTo(int x, int y);
+    // The level the pointer at height y (window coordinates) sets, clamped
+    // to 0..255; a fader without travel keeps its level.
+    int LevelAt(int y) const;
     void MoveTo(int nLevel) override;
     virtual void SetRow(CVud* pRow);
     virtual void SetChannel(int nChannel);

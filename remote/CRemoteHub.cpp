@@ -1,11 +1,6 @@
 #include "remote/CRemoteHub.h"
 
-#include "console/CVudConsole.h"
 #include "control/CDeskControl.h"
-#include "desk/CCross1Fader.h"
-#include "desk/CVud.h"
-#include "desk/CVudButton.h"
-#include "desk/CVudFader.h"
 #include "remote/CMidiDevice.h"
 
 #include <QSettings>
@@ -279,24 +274,25 @@ QList<CRemoteCommand> CRemoteHub::State() const
 
 CRemoteControl CRemoteHub::ControlAt(int x, int y) const
 {
-    CVudConsole* pConsole = m_pControl ? m_pControl->GetConsole() : nullptr;
-    if (!pConsole)
+    if (!m_pControl)
         return {};
-    const CPoint pt(x, y);
-    CRect rc;
-    for (CVudFader* pFader : pConsole->m_aFaders) {
-        if (pFader->GetKnobRect(rc).PtInRect(pt)) {
-            const CVud* pRow = pFader->GetRow();
-            return CRemoteControl::Fader(pRow ? pRow->GetNumber() : 0, pFader->GetChannel());
-        }
+    const CDeskTarget target = m_pControl->TargetAt(x, y);
+    switch (target.nKind) {
+    case CDeskTarget::FADER:
+        return target.bKnob ? CRemoteControl::Fader(target.nRow, target.nChannel) : CRemoteControl();
+    case CDeskTarget::LEVER:
+        return target.bKnob ? CRemoteControl::Lever(target.nLever) : CRemoteControl();
+    case CDeskTarget::ROW_BUTTON:
+        return CRemoteControl::RowButton(target.nLever, target.nRow);
+    case CDeskTarget::MASTER:
+        return CRemoteControl::Of(CRemoteControl::MASTER);
+    case CDeskTarget::BLACKOUT:
+        return CRemoteControl::Of(CRemoteControl::BLACKOUT);
+    case CDeskTarget::GO:
+        return CRemoteControl::Of(CRemoteControl::GO);
+    default:
+        return {};
     }
-    for (CCross1Fader* pLever : pConsole->m_aLevers)
-        if (pLever->GetKnobRect(rc).PtInRect(pt))
-            return CRemoteControl::Lever(pLever->GetIndex());
-    for (CVudButton* pButton : pConsole->m_aButtons)
-        if (pButton->GetRect(rc).PtInRect(pt))
-            return CRemoteControl::RowButton(pButton->GetLeverIndex(), pButton->GetNumber());
-    return {};
 }
 
 CRemoteHub::Status CRemoteHub::GetStatus() const

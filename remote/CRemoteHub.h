@@ -76,7 +76,8 @@ public:
     void CancelLearn() { m_router.CancelLearn(); }
 
     // The desk control whose knob or button is at this point of the view's
-    // window, or an invalid one.
+    // window (the master section's grand master, blackout and GO too), or an
+    // invalid one.
     CRemoteControl ControlAt(int x, int y) const;
 
     // A change asked for by a remote input, through the control layer;

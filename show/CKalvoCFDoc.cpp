@@ -106,10 +106,8 @@ void CKalvoCFDoc::ApplyShow(const CShowData& show)
         pDisp->ShowName(show.m_arrNames[i]);
         pDisp->SetName(show.m_arrNames[i]);
     }
-    for (int i = 0; i < CShowData::kLevels; ++i)
-        pConsole->m_aFaders[i]->SetLevel(show.m_arrLevels[i]);
     // The cross-fader is not part of the show: levels follow from it as it is.
-    pConsole->UpdateAllLevels();
+    pConsole->LoadFaderLevels(show.m_arrLevels.data(), CShowData::kLevels);
 }
 
 void CKalvoCFDoc::Serialize(CArchive& ar)

@@ -28,18 +28,15 @@ TEST_F(ControlFixture, FaderAndRowReachTheOutputAndAreReportedOnce)
     EXPECT_EQ(Count(Change::ROW), 1);
     EXPECT_EQ(Count(Change::LEVER), 1);
 
-    // A drag with the pointer is reported too, once the view syncs.
+    // A drag with the pointer is reported too, as it happens.
     m_changes.clear();
     Press(KnobCentre(Fader(1, 5)));
     Move(KnobCentre(Fader(1, 5)) + CPoint(0, -40));
     Release();
-    K().SyncFromDesk();
     ASSERT_EQ(m_changes.size(), 1u);
     EXPECT_EQ(m_changes[0].nKind, Change::FADER);
     EXPECT_EQ(m_changes[0].nChannel, 5);
     EXPECT_EQ(m_changes[0].nValue, Fader(1, 5)->GetLevel());
-    K().SyncFromDesk();
-    EXPECT_EQ(m_changes.size(), 1u);
 }
 
 TEST_F(ControlFixture, LinkedLeversMoveTogetherOnScreen)

@@ -97,7 +97,6 @@ TEST_F(ControlFixture, GrabbingALeverStopsTheFade)
         const int a = K().GetLever(0);
         ASSERT_GT(a, 0);
         Press(KnobCentre(Lever(lever)));
-        K().SyncFromDesk();
         EXPECT_EQ(K().GetFadeState(), CGoFade::IDLE) << lever;
         Advance(1000ms);
         EXPECT_EQ(K().GetLever(0), a) << lever;
@@ -154,9 +153,7 @@ TEST_F(ControlFixture, GoAfterAHandStopFinishesTheCrossFadeItWasDoing)
                 Advance(std::chrono::milliseconds(sp.ms));
                 if (sp.stop != NOT_CAUGHT) {
                     Press(KnobCentre(Lever(0)));
-                    K().SyncFromDesk();
                     Release();
-                    K().SyncFromDesk();
                     ASSERT_EQ(K().GetFadeState(), CGoFade::IDLE) << what;
                 }
                 if (sp.stop == HAND_TO_END) {
@@ -196,7 +193,6 @@ TEST_F(ControlFixture, GoWhileALeverIsHeldIsRefusedUntilItIsLetGo)
     K().SetLever(1, 255);
     for (int lever = 0; lever <= 1; ++lever) {
         Press(KnobCentre(Lever(lever)));
-        K().SyncFromDesk();
         m_changes.clear();
         K().Go();
         EXPECT_TRUE(K().IsGoRefused()) << lever;
@@ -207,7 +203,6 @@ TEST_F(ControlFixture, GoWhileALeverIsHeldIsRefusedUntilItIsLetGo)
         Advance(1000ms);
         EXPECT_EQ(K().GetLever(0), 0) << lever;
         Release();
-        K().SyncFromDesk();
         EXPECT_FALSE(K().IsGoRefused()) << lever;
         EXPECT_EQ(Count(Change::FADE), 2) << lever;
         Advance(1000ms);
@@ -218,12 +213,10 @@ TEST_F(ControlFixture, GoWhileALeverIsHeldIsRefusedUntilItIsLetGo)
     K().Go();
     Advance(1000ms);
     Press(KnobCentre(Lever(0)));
-    K().SyncFromDesk();
     K().Go();
     EXPECT_TRUE(K().IsGoRefused());
     EXPECT_EQ(K().GetFadeState(), CGoFade::IDLE);
     Release();
-    K().SyncFromDesk();
     K().Go();
     EXPECT_EQ(K().GetFadeState(), CGoFade::RUNNING);
 }
