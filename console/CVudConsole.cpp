@@ -687,7 +687,12 @@ bool CVudConsole::IsLeverHeld() const
 CDeskTarget CVudConsole::HitTest(int x, int y) const
 {
     CDeskTarget target;
+    const CPoint ptScroll = m_pView ? m_pView->GetScrollPosition() : CPoint();
+    const CPoint ptDesk(x + ptScroll.x, y + ptScroll.y);
     for (CVudFader* pFader : m_aFaders) {
+        // A knob lies within its column: the others need no closer look.
+        if (std::abs(ptDesk.x - pFader->GetX()) * 2 >= m_nPitch)
+            continue;
         if (knobContains(pFader, x, y)) {
             target.nKind = CDeskTarget::FADER;
             target.nRow = pFader->GetRow()->GetNumber();
@@ -725,8 +730,6 @@ CDeskTarget CVudConsole::HitTest(int x, int y) const
     }
 
     // The rest is laid out in desk coordinates.
-    const CPoint ptScroll = m_pView ? m_pView->GetScrollPosition() : CPoint();
-    const CPoint ptDesk(x + ptScroll.x, y + ptScroll.y);
     const std::pair<CDeskTarget::EKind, CRect> arrMaster[] = {
         {CDeskTarget::MASTER, CMasterLayout::MasterColumn()},
         {CDeskTarget::BLACKOUT, CMasterLayout::Blackout()},
