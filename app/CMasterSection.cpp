@@ -1,4 +1,4 @@
-#include "control/CMasterSection.h"
+#include "app/CMasterSection.h"
 
 #include "console/CMasterLayout.h"
 #include "control/CDeskControl.h"

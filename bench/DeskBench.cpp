@@ -7,7 +7,7 @@
 #include "desk/CVud.h"
 #include "desk/CVudFader.h"
 #include "platform/CDC.h"
-#include "platform/CRecordingDeskView.h"
+#include "support/CRecordingDeskView.h"
 #include "res/KalvoResources.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-// bench-links: kalvo_output_windows
+// bench-links: kalvo_windows
 // The patch and monitor windows on the offscreen platform: opening the patch
 // window with its 512 boxes filled from the patch (goal: 200 ms or less), and
 // one monitor repaint of all 1024 value cells, each holding a value (goal:
@@ -8,10 +8,10 @@
 #include "drmx/CLoopbackBackend.h"
 #include "drmx/CLoopbackBus.h"
 #include "output/CDimmer.h"
-#include "output/CMonFrame.h"
-#include "output/CMonView.h"
-#include "output/CPatchFrame.h"
-#include "output/CPatchView.h"
+#include "windows/CMonFrame.h"
+#include "windows/CMonView.h"
+#include "windows/CPatchFrame.h"
+#include "windows/CPatchView.h"
 #include "output/DmxRefresh.h"
 #include "output/DoctorMXList.h"
 #include "platform/CViewScale.h"

@@ -34,7 +34,7 @@ cmake --build "$root/build/asan" -j "$jobs"
 
 cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVO_SANITIZE=thread \
   -DKALVO_BUILD_APP=OFF "${launcher[@]}" >/dev/null
-cmake --build "$root/build/tsan" -j "$jobs" --target output_tests drmx_tests output_windows_tests show_tests remote_tests
+cmake --build "$root/build/tsan" -j "$jobs" --target output_tests drmx_tests windows_tests show_tests remote_tests
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -54,7 +54,7 @@ echo "== ThreadSanitizer: refresh, device list and library =="
 (cd "$root/build/tsan" && isolated ctest --output-on-failure -L '^(output|drmx)$' -LE integration --timeout 600) || failed=1
 # The monitor window reads the device list while the refresh adds and drops
 # devices. (Its other tests drive Qt's own threads, which are not instrumented.)
-(cd "$root/build/tsan" && isolated ./tests/output_windows_tests --gtest_filter='MonViewTest.PaintsSafely*') || failed=1
+(cd "$root/build/tsan" && isolated ./tests/windows_tests --gtest_filter='MonViewTest.PaintsSafely*') || failed=1
 # The stage journal's writer thread takes states from the user-interface thread.
 (cd "$root/build/tsan" && isolated ./tests/show_tests --gtest_filter='JournalWriterTest.*') || failed=1
 # The OSC receiving thread shares the subscriptions, the inbox and the desk's

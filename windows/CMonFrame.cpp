@@ -1,7 +1,7 @@
-#include "output/CMonFrame.h"
+#include "windows/CMonFrame.h"
 
 #include "output/CDeviceStatusText.h"
-#include "output/CMonView.h"
+#include "windows/CMonView.h"
 #include "output/DoctorMXList.h"
 #include "show/CKalvoCFDoc.h"
 

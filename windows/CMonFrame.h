@@ -2,7 +2,7 @@
 // The frame of one input/output monitor. Every Monitor command opens another
 // one. Its caption names the device it shows; its menu "機器(&D)" chooses
 // among the configured devices.
-#include "output/CToolFrame.h"
+#include "windows/CToolFrame.h"
 
 class CKalvoCFDoc;
 class CMonView;

@@ -1,4 +1,4 @@
-#include "output/CMonView.h"
+#include "windows/CMonView.h"
 
 #include "output/DoctorMXList.h"
 #include "platform/CDC.h"

@@ -1,6 +1,6 @@
-#include "output/CPatchFrame.h"
+#include "windows/CPatchFrame.h"
 
-#include "output/CPatchView.h"
+#include "windows/CPatchView.h"
 #include "show/CKalvoCFDoc.h"
 
 

@@ -1,7 +1,7 @@
 #pragma once
 // The frame of the patch window. A show has at most one: opening it again
 // brings the open one forward.
-#include "output/CToolFrame.h"
+#include "windows/CToolFrame.h"
 
 class CKalvoCFDoc;
 class CPatchView;

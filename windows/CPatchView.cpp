@@ -1,4 +1,4 @@
-#include "output/CPatchView.h"
+#include "windows/CPatchView.h"
 
 #include "console/CVudConsole.h"
 #include "desk/CMyEdit.h"

@@ -1,4 +1,4 @@
-#include "output/CToolFrame.h"
+#include "windows/CToolFrame.h"
 
 #include "platform/CViewScale.h"
 #include "show/CKalvoCFDoc.h"

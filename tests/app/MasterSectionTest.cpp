@@ -4,7 +4,7 @@
 #include "AppFixture.h"
 
 #include "control/CDeskControl.h"
-#include "control/CMasterSection.h"
+#include "app/CMasterSection.h"
 #include "desk/CCross1Fader.h"
 #include "platform/CDC.h"
 

@@ -3,9 +3,9 @@
 // the patch window is open.
 #include "AppFixture.h"
 
-#include "output/CMonFrame.h"
-#include "output/CPatchFrame.h"
-#include "output/CPatchView.h"
+#include "windows/CMonFrame.h"
+#include "windows/CPatchFrame.h"
+#include "windows/CPatchView.h"
 
 #include <QPointer>
 #include <QTest>

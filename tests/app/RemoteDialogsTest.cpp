@@ -10,7 +10,7 @@
 #include "app/COscSettingsDlg.h"
 #include "app/CStatusLine.h"
 #include "control/CDeskControl.h"
-#include "control/CMasterSection.h"
+#include "app/CMasterSection.h"
 #include "desk/CChanModule.h"
 #include "remote/CRemoteHub.h"
 

@@ -5,8 +5,8 @@
 #include "app/CStatusLine.h"
 #include "control/CDeskControl.h"
 #include "drmx/CDrMXConfig.h"
-#include "output/CMonFrame.h"
-#include "output/CMonView.h"
+#include "windows/CMonFrame.h"
+#include "windows/CMonView.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -20,7 +20,7 @@
 #include "output/COutChan.h"
 #include "output/DmxRefresh.h"
 #include "output/DoctorMXList.h"
-#include "platform/CRecordingDeskView.h"
+#include "support/CRecordingDeskView.h"
 #include "res/KalvoResources.h"
 #include "show/CKalvoCFDoc.h"
 #include "support/OutputReset.h"

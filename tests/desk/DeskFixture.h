@@ -7,7 +7,7 @@
 #include "desk/CVudButton.h"
 #include "desk/CVudLamp.h"
 #include "platform/CDC.h"
-#include "platform/CRecordingDeskView.h"
+#include "support/CRecordingDeskView.h"
 #include "res/KalvoResources.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // the window timer asks for, and how the windows open and close.
 #include "output/OutputFixture.h"
 
-#include "output/CMonFrame.h"
-#include "output/CMonView.h"
+#include "windows/CMonFrame.h"
+#include "windows/CMonView.h"
 #include "platform/CDC.h"
 #include "show/CKalvoCFDoc.h"
 

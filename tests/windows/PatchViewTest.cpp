@@ -5,8 +5,8 @@
 
 #include "console/CVudConsole.h"
 #include "desk/CMyEdit.h"
-#include "output/CPatchFrame.h"
-#include "output/CPatchView.h"
+#include "windows/CPatchFrame.h"
+#include "windows/CPatchView.h"
 #include "output/Repatch.h"
 #include "platform/CDC.h"
 #include "show/CConsoleHost.h"

@@ -1,10 +1,10 @@
 // The desk's window, the patch window and the monitor of the real program on
 // a screen smaller than they are (run on a 1024 x 768 virtual display).
 #include "app/AppFixture.h"
-#include "output/CMonFrame.h"
-#include "output/CMonView.h"
-#include "output/CPatchFrame.h"
-#include "output/CPatchView.h"
+#include "windows/CMonFrame.h"
+#include "windows/CMonView.h"
+#include "windows/CPatchFrame.h"
+#include "windows/CPatchView.h"
 
 #include <QGuiApplication>
 #include <QMenu>

@@ -1,7 +1,7 @@
 // The monitor window on a real X server, whose screen holds it whole.
 #include "app/AppFixture.h"
-#include "output/CMonFrame.h"
-#include "output/CMonView.h"
+#include "windows/CMonFrame.h"
+#include "windows/CMonView.h"
 
 #include <QGuiApplication>
 #include <QScrollBar>
