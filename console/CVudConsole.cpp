@@ -110,7 +110,7 @@ void CVudConsole::Build(CConsoleView* pView)
     for (int c = 0; c <= m_nChannels; ++c) {
         auto* pStrip = new CChanModule;
         m_aStrips.Add(pStrip);
-        pStrip->SetConsole(this);
+        pStrip->SetRowGap(m_nRowGap);
         if (c >= 1)
             pStrip->SetRowCount(m_nRows);
     }

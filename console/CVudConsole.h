@@ -14,7 +14,7 @@
 // knob it is put on (a preset fader or a lever; a lever's linked partner
 // comes along) and moves it until it is lifted; a knob in one hand is not
 // taken by another. Only the mouse sweeps along a row.
-#include "console/CDeskTarget.h"
+#include "platform/CDeskTarget.h"
 #include "platform/CArray.h"
 #include "platform/CObject.h"
 #include "platform/CPoint.h"

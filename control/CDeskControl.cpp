@@ -1,6 +1,7 @@
 #include "control/CDeskControl.h"
 
 #include "console/CConsoleView.h"
+#include "console/CDeskObserver.h"
 #include "console/CVudConsole.h"
 #include "output/DmxMaster.h"
 
@@ -10,6 +11,24 @@
 #include <QTimer>
 
 #include <algorithm>
+
+// The console's observer: what it tells reaches the listeners as changes.
+class CDeskControl::CConsoleWatch : public CDeskObserver
+{
+public:
+    explicit CConsoleWatch(CDeskControl& control) : m_control(control) {}
+    void OnFaderChanged(int nRow, int nChannel, int nLevel) override
+    {
+        m_control.Emit({Change::FADER, nRow, nChannel, nLevel});
+    }
+    void OnLeverChanged(int nLever, int nLevel) override { m_control.Emit({Change::LEVER, nLever, 0, nLevel}); }
+    void OnRowChanged(int nLever, int nRow) override { m_control.Emit({Change::ROW, nLever, 0, nRow}); }
+    void OnLinkChanged(bool bLinked) override { m_control.Emit({Change::LINK, 0, 0, bLinked ? 1 : 0}); }
+    void OnLeverHeld(bool bHeld) override { m_control.OnLeverHeld(bHeld); }
+
+private:
+    CDeskControl& m_control;
+};
 
 namespace {
 int clampLevel(int n)
@@ -25,14 +44,15 @@ CDeskControl::CDeskControl(CVudConsole* pConsole)
     m_pTimer->setSingleShot(true);
     m_pTimer->setTimerType(Qt::PreciseTimer);
     QObject::connect(m_pTimer.get(), &QTimer::timeout, [this] { StepFade(); });
+    m_pWatch = std::make_unique<CConsoleWatch>(*this);
     if (m_pConsole)
-        m_pConsole->AddObserver(this);
+        m_pConsole->AddObserver(m_pWatch.get());
 }
 
 CDeskControl::~CDeskControl()
 {
     if (m_pConsole)
-        m_pConsole->RemoveObserver(this);
+        m_pConsole->RemoveObserver(m_pWatch.get());
 }
 
 // ---- faders -------------------------------------------------------------------
@@ -342,26 +362,6 @@ bool CDeskControl::WheelAt(int xDesk, int yDesk, int nNotches, bool bCoarse)
 }
 
 // ---- what the console tells ---------------------------------------------------------
-
-void CDeskControl::OnFaderChanged(int nRow, int nChannel, int nLevel)
-{
-    Emit({Change::FADER, nRow, nChannel, nLevel});
-}
-
-void CDeskControl::OnLeverChanged(int nLever, int nLevel)
-{
-    Emit({Change::LEVER, nLever, 0, nLevel});
-}
-
-void CDeskControl::OnRowChanged(int nLever, int nRow)
-{
-    Emit({Change::ROW, nLever, 0, nRow});
-}
-
-void CDeskControl::OnLinkChanged(bool bLinked)
-{
-    Emit({Change::LINK, 0, 0, bLinked ? 1 : 0});
-}
 
 void CDeskControl::OnLeverHeld(bool bHeld)
 {

@@ -15,9 +15,8 @@
 // 0 = A and 1 = B, levels 0..255. Lever B is reversed on screen: level 0 is
 // its knob at the top. A call with a value out of range changes nothing and
 // returns false.
-#include "console/CDeskObserver.h"
-#include "console/CDeskTarget.h"
 #include "control/CGoFade.h"
+#include "platform/CDeskTarget.h"
 
 #include <chrono>
 #include <functional>
@@ -28,7 +27,7 @@ class CVudConsole;
 class QString;
 class QTimer;
 
-class CDeskControl : private CDeskObserver
+class CDeskControl
 {
 public:
     struct Change
@@ -57,7 +56,7 @@ public:
     static constexpr int kFadeStepMs = 10;
 
     explicit CDeskControl(CVudConsole* pConsole);
-    ~CDeskControl() override;
+    ~CDeskControl();
     CDeskControl(const CDeskControl&) = delete;
     CDeskControl& operator=(const CDeskControl&) = delete;
 
@@ -140,12 +139,11 @@ public:
     CVudConsole* GetConsole() const { return m_pConsole; }
 
 private:
-    // CDeskObserver: the console tells of every change, whoever made it.
-    void OnFaderChanged(int nRow, int nChannel, int nLevel) override;
-    void OnLeverChanged(int nLever, int nLevel) override;
-    void OnRowChanged(int nLever, int nRow) override;
-    void OnLinkChanged(bool bLinked) override;
-    void OnLeverHeld(bool bHeld) override;
+    // What the console tells of every change, whoever made it (through
+    // CConsoleWatch, an observer of the console).
+    class CConsoleWatch;
+    friend class CConsoleWatch;
+    void OnLeverHeld(bool bHeld);
 
     // A desk point in window (client) coordinates.
     CDeskTarget TargetAtDesk(int xDesk, int yDesk) const;
@@ -155,6 +153,7 @@ private:
     void ArmTimer();
 
     CVudConsole* m_pConsole;
+    std::unique_ptr<CConsoleWatch> m_pWatch;
     std::vector<std::pair<int, Listener>> m_listeners;
     int m_nNextListener = 1;
     CGoFade m_fade;

@@ -2,6 +2,7 @@
 
 #include "control/CDeskControl.h"
 #include "show/CKalvoCFDoc.h"
+#include "show/CStageState.h"
 
 #include <QDateTime>
 

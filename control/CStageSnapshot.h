@@ -3,9 +3,8 @@
 // stage put back through the control layer: the show, the levers and their
 // rows, link, grand master, blackout, fade time, a GO under way (back
 // paused), and the show's file name and modified flag.
-#include "show/CStageState.h"
-
 class CDeskControl;
+class CStageState;
 class CKalvoCFDoc;
 
 class CStageSnapshot

@@ -1,24 +1,10 @@
 #include "desk/CChanModule.h"
 
-#include "console/CVudConsole.h"
 #include "desk/CChanLvDisp.h"
 #include "desk/CVud.h"
 #include "desk/CVudFader.h"
 #include "platform/CDC.h"
 #include "platform/CGdiObjects.h"
-
-namespace {
-// The strip needs only this one number of the console, read from its
-// declaration; the vptr check of the undefined-behaviour sanitizer would
-// otherwise pull the whole console library into every program with a strip.
-#if defined(__clang__) || defined(__GNUC__)
-__attribute__((no_sanitize("vptr")))
-#endif
-int RowGapOf(const CVudConsole* pConsole)
-{
-    return pConsole ? pConsole->m_nRowGap : 0;
-}
-}  // namespace
 
 CVudFader* CChanModule::GetFader(int nRow) const
 {
@@ -73,9 +59,9 @@ void CChanModule::SetRowCount(int nRows)
     m_aFaders.SetSize(nRows < 0 ? 0 : nRows);
 }
 
-void CChanModule::SetConsole(CVudConsole* pConsole)
+void CChanModule::SetRowGap(int nRowGap)
 {
-    m_pConsole = pConsole;
+    m_nRowGap = nRowGap;
 }
 
 void CChanModule::SetLevelDisplay(CChanLvDisp* pDisp)
@@ -96,7 +82,7 @@ void CChanModule::Draw(CDC* pDC)
     CFont font;
     font.CreatePointFont(90, QString());
     CFont* pOldFont = pDC->SelectObject(&font);
-    const int nRowGap = RowGapOf(m_pConsole);
+    const int nRowGap = m_nRowGap;
     const INT_PTR nSlots = m_aFaders.GetSize();
     for (INT_PTR s = 0; s < nSlots; ++s) {
         CVudFader* pFader = m_aFaders[s];

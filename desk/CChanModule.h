@@ -9,7 +9,6 @@
 class CChanLvDisp;
 class CChanNameDisp;
 class CDC;
-class CVudConsole;
 class CVudFader;
 
 class CChanModule : public CObject
@@ -19,7 +18,8 @@ public:
     virtual void SetFader(int nRow, CVudFader* pFader);
     virtual void SetLevel(BYTE nLevel);
     virtual void SetRowCount(int nRows);
-    virtual void SetConsole(CVudConsole* pConsole);
+    // The gap between the console's preset rows, which the strip paints.
+    virtual void SetRowGap(int nRowGap);
     virtual void SetLevelDisplay(CChanLvDisp* pDisp);
     virtual void SetNameDisplay(CChanNameDisp* pDisp);
     virtual void Draw(CDC* pDC);
@@ -30,7 +30,7 @@ public:
     CChanLvDisp* GetLevelDisplay() const { return m_pLevelDisp; }
     CChanNameDisp* GetNameDisplay() const { return m_pNameDisp; }
 
-    CVudConsole* m_pConsole = nullptr;
+    int m_nRowGap = 0;
     CArray<CVudFader*> m_aFaders;
     CChanLvDisp* m_pLevelDisp = nullptr;
     CChanNameDisp* m_pNameDisp = nullptr;
