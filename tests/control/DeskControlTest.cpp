@@ -151,3 +151,25 @@ TEST_F(ControlFixture, FadeTimeTextIsCheckedAndAWrongOneKeepsTheOldTime)
     EXPECT_FALSE(K().SetFadeTime(1000));
     EXPECT_FALSE(K().SetFadeTime(-1));
 }
+
+// A show loaded is told fader by fader, only where a level changed; the mix
+// follows and the show is not marked modified.
+TEST_F(ControlFixture, ALoadedShowIsToldFaderByFader)
+{
+    K().SelectRow(0, 1);
+    K().SetLever(0, 255);
+    K().SetFader(2, 4, 90);
+    m_doc.SetModifiedFlag(false);
+    m_changes.clear();
+    BYTE levels[72] = {};
+    levels[24 * (2 - 1) + (4 - 1)] = 90;  // as it is
+    levels[24 * (1 - 1) + (6 - 1)] = 200;
+    C().LoadFaderLevels(levels, 72);
+    ASSERT_EQ(m_changes.size(), 1u);
+    EXPECT_EQ(m_changes[0].nKind, Change::FADER);
+    EXPECT_EQ(m_changes[0].nIndex, 1);
+    EXPECT_EQ(m_changes[0].nChannel, 6);
+    EXPECT_EQ(m_changes[0].nValue, 200);
+    EXPECT_EQ(K().GetChannelLevel(6), 200);
+    EXPECT_FALSE(m_doc.IsModified());
+}
