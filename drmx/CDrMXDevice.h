@@ -27,6 +27,15 @@ public:
     std::uint64_t FramesOut() const { return m_nFramesOut.load(std::memory_order_relaxed); }
     // True while the levels rest and only keep-alive repeats go out.
     bool IsResting() const { return m_bResting.load(std::memory_order_relaxed); }
+    // How long from now the device may go without a write while its frame
+    // stays as it is, in microseconds: it keeps the line up by itself (or a
+    // keep-alive is not yet due). 0 when it wants a write on every tick (a
+    // repeat or a retry is due, or input waits to be read).
+    virtual std::int64_t QuietForUs() const { return 0; }
+    // The quiet of an interface that repeats its last frame by itself: it
+    // is still written now and then, so that one pulled out or gone away is
+    // noticed while the levels rest.
+    static constexpr std::int64_t SelfRepeatingQuietUs = 500000;
     // Who is known to take the frames; pName gets a node's name when one answered.
     DrMXPeer Peer(std::string* pName = nullptr) const;
 

@@ -116,6 +116,7 @@ bool CDrMXRegistry::GetReport(std::uint32_t handle, Report& report) const
         return false;
     report.nFramesOut = entry->device->FramesOut();
     report.bResting = entry->device->IsResting();
+    report.nQuietUs = entry->device->QuietForUs();
     report.peer = entry->device->Peer(&report.strPeerName);
     return true;
 }

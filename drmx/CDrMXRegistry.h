@@ -44,6 +44,7 @@ public:
     {
         std::uint64_t nFramesOut = 0;
         bool bResting = false;
+        std::int64_t nQuietUs = 0;  // see CDrMXDevice::QuietForUs
         DrMXPeer peer = DrMXPeer::Direct;
         std::string strPeerName;
     };

@@ -22,6 +22,7 @@ public:
     {
         return CLoopbackBus::Instance().ReadDevice(m_index, frame, nLength);
     }
+    std::int64_t QuietForUs() const override { return CLoopbackBus::Instance().QuietUs(m_index); }
 
 private:
     int m_index;

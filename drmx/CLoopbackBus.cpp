@@ -57,6 +57,19 @@ void CLoopbackBus::SetReadFault(int index, bool fail)
         m_devices[static_cast<size_t>(index)].readFault = fail;
 }
 
+void CLoopbackBus::SetQuietUs(int index, std::int64_t nQuietUs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (Valid(index))
+        m_devices[static_cast<size_t>(index)].quietUs = nQuietUs;
+}
+
+std::int64_t CLoopbackBus::QuietUs(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return Valid(index) ? m_devices[static_cast<size_t>(index)].quietUs : 0;
+}
+
 void CLoopbackBus::SetInputFrame(int index, const Frame& frame)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -38,6 +38,10 @@ public:
     void SetWriteFault(int index, bool fail);
     void SetReadFault(int index, bool fail);
     void SetInputFrame(int index, const Frame& frame);
+    // How long the device says it may go without a write (0, the default:
+    // it wants every tick), as an interface that repeats by itself would.
+    void SetQuietUs(int index, std::int64_t nQuietUs);
+    std::int64_t QuietUs(int index) const;
     Frame LastOutput(int index) const;
     Stats GetStats(int index) const;
     int TotalOpen() const;
@@ -56,6 +60,7 @@ private:
         Frame input{};
         bool fault = false;
         bool readFault = false;
+        std::int64_t quietUs = 0;
         Stats stats;
     };
     static void Log(Stats& stats, char op);

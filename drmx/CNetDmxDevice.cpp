@@ -127,6 +127,15 @@ bool CNetDmxDevice::Write(const std::uint8_t* frame, int nLength, int)
     return ok;
 }
 
+std::int64_t CNetDmxDevice::QuietForUs() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_pending || m_lastSendFailed || !m_everSent)
+        return 0;
+    const std::int64_t due = m_lastSendUs + (m_repeats >= UnchangedSends ? KeepAliveUs : RepeatGapUs);
+    return std::max<std::int64_t>(due - NowUs(), 0);
+}
+
 bool CNetDmxDevice::Read(std::uint8_t* frame, int nLength, int)
 {
     if (!frame || nLength < 1)

@@ -35,6 +35,9 @@ public:
     bool Write(const std::uint8_t* frame, int nLength, int nTimeoutMs) override;
     // The latest input, without waiting.
     bool Read(std::uint8_t* frame, int nLength, int nTimeoutMs) override;
+    // Until the next repeat or keep-alive of the frame last sent; 0 while a
+    // paced frame waits, after a failed send, and before the first send.
+    std::int64_t QuietForUs() const override;
 
     bool IsListening() const { return m_listening; }
 
@@ -61,7 +64,7 @@ protected:
     bool IsOwnDatagram(const sockaddr_in& from) const;
     static std::int64_t NowUs();
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     sockaddr_in m_destination;
     CUdpSocket m_socket;
     std::array<std::uint8_t, 513> m_lastFrame{};  // the newest frame written

@@ -81,6 +81,16 @@ public:
         return true;
     }
 
+    // olad keeps sending the last frame it was given; a frame not yet
+    // handed over keeps the ticks.
+    std::int64_t QuietForUs() const override
+    {
+        if (m_lost.load())
+            return 0;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_sendQueued ? 0 : SelfRepeatingQuietUs;
+    }
+
     bool Read(std::uint8_t* frame, int nLength, int) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -175,7 +185,7 @@ private:
     const long long m_inputUniverse;
     std::thread m_thread;
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_started;
     bool m_setupDone = false;
     bool m_connected = false;

@@ -253,6 +253,17 @@ public:
         return !stalled;
     }
 
+    // The widget repeats its last frame by itself. Input it sends must be
+    // drained as it comes, and a frame still on its way keeps the ticks
+    // (a stalled line is noticed at their pace).
+    std::int64_t QuietForUs() const override
+    {
+        if (m_haveInput || m_lost)
+            return 0;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_busy || m_haveNext ? 0 : SelfRepeatingQuietUs;
+    }
+
     bool Read(std::uint8_t* frame, int nLength, int) override
     {
         if (!m_lost && !drain(m_fd, m_parser))
@@ -344,7 +355,7 @@ private:
 
     int m_wakeFd = -1;
     std::thread m_writer;
-    std::mutex m_mutex;  // guards the hand-over to the writer
+    mutable std::mutex m_mutex;  // guards the hand-over to the writer
     bool m_stop = false;
     std::vector<std::uint8_t> m_next;
     bool m_haveNext = false;

@@ -74,8 +74,11 @@ void CDmxPlace::Send(CDoctorMX& device, qint64 nNowMs)
 void CDmxPlace::TakeReport(const CDoctorMX& device)
 {
     CDrMXRegistry::Report report;
-    if (!device.GetReport(report))
+    if (!device.GetReport(report)) {
+        m_quietUntil = {};
         return;
+    }
+    m_quietUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(report.nQuietUs);
     // Frames the device put on the wire, paced ones included: a write that
     // sent nothing (resting, or deferred to the pace) is not a frame out.
     m_nFramesSent.store(m_nFramesBase + report.nFramesOut, std::memory_order_relaxed);
@@ -103,6 +106,7 @@ void CDmxPlace::Forget()
     m_lostWith = m_problemSeen == DrMXProblem::DeviceLost ? DrMXProblem::DeviceLost : DrMXProblem::None;
     m_nFailCount = 0;
     SetInput(false);
+    m_quietUntil = {};
     m_bRestingSeen = false;
     m_peerSeen = DrMXPeer::Direct;
     m_strPeerNameSeen.clear();

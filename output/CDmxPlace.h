@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,6 +49,10 @@ public:
     void Abandon() { m_lookup.Abandon(); }
 
     int FailCount() const { return m_nFailCount; }
+    // Until when the open device may go without a write while its frame
+    // stays as it is, as it said after its latest write (a time already
+    // past: it wants every tick).
+    std::chrono::steady_clock::time_point QuietUntil() const { return m_quietUntil; }
     CDmxDeviceStatus Status() const;
 
     // The operator's text for a problem, and the state it puts a place in.
@@ -74,6 +79,7 @@ private:
     bool m_bRestingSeen = false;
     DrMXPeer m_peerSeen = DrMXPeer::Direct;
     std::string m_strPeerNameSeen;
+    std::chrono::steady_clock::time_point m_quietUntil;
 
     mutable std::mutex m_mtxStatus;  // guards m_status; never held across a transfer
     CDmxDeviceStatus m_status;

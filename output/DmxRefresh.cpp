@@ -4,10 +4,12 @@
 #include "drmx/DrMXLib.h"
 #include "output/CRefreshWaker.h"
 #include "output/DoctorMXList.h"
+#include "platform/CPeriodicTimer.h"
 #include "platform/MMTimer.h"
 
 #include <time.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,12 @@ std::vector<std::shared_ptr<CDrMXBackend>> g_arrLaidOut;
 // A wake that found a tick running: the tick sends once more when it ends,
 // in case the change came after its own write.
 std::atomic<bool> g_bWakeRefused{false};
+
+// The refresh timer, for waking its ticks (0 when none runs).
+std::atomic<UINT> g_nRefreshTimer{0};
+// When something last showed the input (DmxNowMs; far in the past: never).
+std::atomic<qint64> g_nInputWantedMs{-DMX_MAX_REST_MS};
+std::atomic<std::chrono::milliseconds::rep> g_nLongestRestMs{DMX_MAX_REST_MS};
 
 bool tryEnterBusy()
 {
@@ -179,7 +187,7 @@ CRefreshWaker& waker()
 
 }  // namespace
 
-void DmxRefreshProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
+void DmxRefreshProc(UINT uTimerID, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
 {
     if (!tryEnterBusy())
         return;
@@ -189,6 +197,13 @@ void DmxRefreshProc(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
         syncPlaces();
         serveAll();
     }
+    // Decided before the busy flag goes: a change from here on wakes the
+    // ticks again (or finds the tick running and is sent below).
+    std::chrono::steady_clock::time_point restUntil;
+    // The tick before the time wanted is served too: a write a little early
+    // sends nothing, and the one due then goes out on the same tick as ever.
+    if (uTimerID != 0 && DmxMayRest(restUntil))
+        CPeriodicTimer::RestUntil(restUntil - std::chrono::milliseconds(20));
     // No pause after the tick: it would hold the timer's thread, and a stall
     // in it would make the next deadline late or skipped.
     g_nRefreshBusy.store(0, std::memory_order_release);
@@ -200,7 +215,9 @@ UINT DmxStartRefresh(bool bWakeOnChange)
 {
     if (bWakeOnChange && !DmxStartWaker())
         return 0;
-    return timeSetEvent(20, 1, DmxRefreshProc, 0, TIME_PERIODIC);
+    const UINT nTimerID = timeSetEvent(20, 1, DmxRefreshProc, 0, TIME_PERIODIC);
+    g_nRefreshTimer.store(nTimerID);
+    return nTimerID;
 }
 
 bool DmxStartWaker()
@@ -211,12 +228,44 @@ bool DmxStartWaker()
 void DmxWakeRefresh()
 {
     waker().Wake();
+    DmxWakeTicks();
+}
+
+void DmxWakeTicks()
+{
+    if (const UINT nTimerID = g_nRefreshTimer.load())
+        timeWakeEvent(nTimerID);
+}
+
+void DmxInputWanted()
+{
+    const qint64 nNowMs = DmxNowMs();
+    if (nNowMs - g_nInputWantedMs.exchange(nNowMs) >= DMX_MAX_REST_MS)
+        DmxWakeTicks();
+}
+
+bool DmxMayRest(std::chrono::steady_clock::time_point& until)
+{
+    if (DmxDropRequested() || g_bWakeRefused.load(std::memory_order_acquire)
+        || DmxNowMs() - g_nInputWantedMs.load() < DMX_MAX_REST_MS)
+        return false;
+    until = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_nLongestRestMs.load());
+    for (size_t k = 0; k < g_arrPlaces.size(); ++k) {
+        const CDmxPlace* place = g_arrPlaces[k].get();
+        if (!place)
+            continue;  // a refused string's universe
+        if (!g_arrDoctorMX[static_cast<INT_PTR>(k)] || place->FailCount() > 0)
+            return false;  // looked for, or failing: every tick counts
+        until = std::min(until, place->QuietUntil());
+    }
+    return until > std::chrono::steady_clock::now();
 }
 
 void DmxShutdown(UINT& nTimerID, const std::function<void()>& deleteDesk)
 {
     while (!tryEnterBusy())
         Sleep(1);
+    g_nRefreshTimer.store(0);
     // g_nRefreshBusy stays 1 from here on: late ticks return at once.
     if (deleteDesk)
         deleteDesk();
@@ -231,9 +280,16 @@ void DmxShutdown(UINT& nTimerID, const std::function<void()>& deleteDesk)
     g_arrLaidOut.clear();
 }
 
+void DmxSetLongestRest(std::chrono::milliseconds longest)
+{
+    g_nLongestRestMs.store(longest.count());
+}
+
 void DmxResetRefresh()
 {
     DmxTakeDropRequest();
+    g_nInputWantedMs.store(-DMX_MAX_REST_MS);
+    g_nLongestRestMs.store(DMX_MAX_REST_MS);
     g_nRefreshBusy.store(0, std::memory_order_release);
 }
 

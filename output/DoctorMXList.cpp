@@ -100,6 +100,8 @@ int DmxDeviceCount()
 
 bool DmxCopyFrames(int nDevice, BYTE* pOut513, BYTE* pIn513)
 {
+    if (pIn513)
+        DmxInputWanted();  // the ticks read it while it is shown
     std::lock_guard<std::mutex> lock(g_mtxDoctorMX);
     if (nDevice < 0 || nDevice >= g_arrDoctorMX.GetSize() || !g_arrDoctorMX[nDevice])
         return false;
@@ -127,6 +129,7 @@ QVector<CDmxDeviceStatus> DmxStatusSnapshot()
 void DmxRequestDrop()
 {
     g_bDropRequested.store(true);
+    DmxWakeTicks();
 }
 
 bool DmxDropRequested()

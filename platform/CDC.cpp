@@ -3,6 +3,8 @@
 #include "platform/CScaledBitmaps.h"
 
 #include <QFontMetrics>
+#include <QHash>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QStringList>
 
@@ -10,6 +12,37 @@ namespace {
 QColor toQColor(COLORREF cr)
 {
     return QColor(GetRValue(cr), GetGValue(cr), GetBValue(cr));
+}
+
+// The width of a line of text in a font on a device of a resolution.
+struct LineKey
+{
+    QFont font;
+    int nDpi;
+    QString text;
+    bool operator==(const LineKey& o) const { return nDpi == o.nDpi && text == o.text && font == o.font; }
+};
+size_t qHash(const LineKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.font, key.nDpi, key.text);
+}
+
+// Measuring a line shapes its text; the desk draws the same few texts (its
+// level displays, captions and values) on every paint, so their widths are
+// kept. Per thread, and bounded: a new start once it holds this many.
+int lineWidth(const QFontMetrics& fm, const QFont& font, const QPaintDevice* pDevice, const QString& line)
+{
+    constexpr qsizetype kMostKept = 1024;
+    thread_local QHash<LineKey, int> widths;
+    LineKey key{font, pDevice ? pDevice->logicalDpiX() : 0, line};
+    const auto found = widths.constFind(key);
+    if (found != widths.constEnd())
+        return *found;
+    if (widths.size() >= kMostKept)
+        widths.clear();
+    const int w = fm.horizontalAdvance(line);
+    widths.insert(std::move(key), w);
+    return w;
 }
 }  // namespace
 
@@ -159,7 +192,7 @@ int CDC::DrawText(const QString& text, const CRect& rc, UINT nFormat)
     if (!(nFormat & DT_NOCLIP))
         m_painter->setClipRect(rc.ToQRect(), m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     for (const QString& line : lines) {
-        const int tw = fm.horizontalAdvance(line);
+        const int tw = lineWidth(fm, font, m_painter->device(), line);
         int x = rc.left;
         if (nFormat & DT_CENTER)
             x = rc.left + (rc.Width() - tw) / 2;

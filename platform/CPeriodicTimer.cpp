@@ -7,6 +7,7 @@
 
 namespace {
 thread_local std::chrono::steady_clock::time_point t_servedDeadline;
+thread_local std::chrono::steady_clock::time_point* t_pRestUntil = nullptr;
 std::atomic<int> g_nRealtimePriority{CPeriodicTimer::DefaultRealtimePriority};
 }
 
@@ -18,6 +19,23 @@ void CPeriodicTimer::SetRealtimePriority(int nPriority)
 std::chrono::steady_clock::time_point CPeriodicTimer::ServedDeadline()
 {
     return t_servedDeadline;
+}
+
+void CPeriodicTimer::RestUntil(std::chrono::steady_clock::time_point t)
+{
+    if (t_pRestUntil)
+        *t_pRestUntil = t;
+}
+
+void CPeriodicTimer::Wake()
+{
+    // Either the timer sees this count before it waits, or it is waiting
+    // (or about to, under the lock) when it is told.
+    m_nWakes.fetch_add(1);
+    if (m_bResting.load()) {
+        std::lock_guard<std::mutex> lock(m_mtxRest);
+        m_cvRest.notify_one();
+    }
 }
 
 CPeriodicTimer::CPeriodicTimer(std::chrono::microseconds period, Callback callback)
@@ -47,6 +65,10 @@ void CPeriodicTimer::Kill()
     m_stop = true;
     if (!m_thread.joinable())
         return;
+    {
+        std::lock_guard<std::mutex> lock(m_mtxRest);
+        m_cvRest.notify_one();  // a rest ends for the stop
+    }
     if (IsTimerThread())
         m_thread.detach();  // killed from its own callback: it ends after this tick
     else
@@ -64,6 +86,7 @@ void CPeriodicTimer::Run()
         m_bRealtime.store(pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0,
                           std::memory_order_release);
     }
+    t_pRestUntil = &m_restUntil;
     auto deadline = m_start + m_period;
     for (;;) {
         // An absolute sleep wakes as close to the deadline as the system allows.
@@ -71,10 +94,29 @@ void CPeriodicTimer::Run()
         if (m_stop)
             return;
         t_servedDeadline = deadline;
+        m_restUntil = {};
+        const unsigned nWakes = m_nWakes.load();
         m_callback();
         if (m_stop)
             return;
         deadline += m_period;
+        if (m_restUntil > deadline) {
+            deadline += ((m_restUntil - deadline + m_period - clock::duration(1)) / m_period) * m_period;
+            bool bWoken = false;
+            {
+                std::unique_lock<std::mutex> lock(m_mtxRest);
+                m_bResting.store(true);
+                bWoken = m_cvRest.wait_until(lock, deadline, [&] { return m_stop || m_nWakes.load() != nWakes; });
+                m_bResting.store(false);
+            }
+            if (m_stop)
+                return;
+            if (bWoken) {
+                // Back in step: the first deadline after the wake.
+                const auto elapsed = clock::now() - m_start;
+                deadline = m_start + (elapsed / m_period + 1) * m_period;
+            }
+        }
         const auto now = clock::now();
         if (deadline + m_period <= now) {
             // Whole periods went by: keep the phase and serve only the latest

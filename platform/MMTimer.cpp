@@ -57,6 +57,14 @@ UINT timeKillEvent(UINT uTimerID)
     return TIMERR_NOERROR;
 }
 
+void timeWakeEvent(UINT uTimerID)
+{
+    std::lock_guard<std::mutex> lock(g_timersMutex);
+    auto it = g_timers.find(uTimerID);
+    if (it != g_timers.end())
+        it->second.timer->Wake();
+}
+
 void Sleep(DWORD dwMilliseconds)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));

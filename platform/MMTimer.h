@@ -14,4 +14,7 @@ UINT timeSetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK lpTimeProc, DWOR
 // Stops the timer and waits for a running callback to end: after it returns
 // the callback is never entered again. Unknown ids give TIMERR_NOCANDO.
 UINT timeKillEvent(UINT uTimerID);
+// Any thread: a periodic timer whose callback let it rest (CPeriodicTimer::
+// RestUntil) serves its next deadline again. Unknown ids are left alone.
+void timeWakeEvent(UINT uTimerID);
 void Sleep(DWORD dwMilliseconds);

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Kalvo CF needs on Debian 12.
-# Usage: scripts/setup.sh [run|test]   (test adds the test-only packages)
+# Usage: scripts/setup.sh [run|test|bench]   (test adds the test-only packages;
+# bench adds those too, and the peer program the load benchmark measures beside the desk)
 set -euo pipefail
 mode=${1:-run}
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev fonts-noto-cjk)
-if [ "$mode" = test ]; then
+if [ "$mode" = test ] || [ "$mode" = bench ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth)
 fi
 # Extra package lists that other parts of the project need (one name a line).
 lists=("$(dirname "$0")/packages-run.txt")
-[ "$mode" = test ] && lists+=("$(dirname "$0")/packages-test.txt")
+{ [ "$mode" = test ] || [ "$mode" = bench ]; } && lists+=("$(dirname "$0")/packages-test.txt")
+[ "$mode" = bench ] && lists+=("$(dirname "$0")/packages-bench.txt")
 for list in "${lists[@]}"; do
   [ -f "$list" ] && while read -r p; do [ -n "$p" ] && [ "${p#\#}" = "$p" ] && packages+=("$p"); done < "$list"
 done

@@ -293,6 +293,37 @@ TEST(ArtNetBackendTest, UnchangedFramesThinOutAndAChangeGoesOutAtOnce)
     EXPECT_EQ(resting, (std::vector<std::uint8_t>{3, 4, 5}));
 }
 
+// What the device says about its next repeat holds: a write before it sends
+// nothing, a write once it has passed sends the frame again; after the
+// repeats of an unchanged frame it is the keep-alive that is due.
+TEST(ArtNetBackendTest, QuietTellsWhenTheNextRepeatIsDue)
+{
+    UdpTestPeer node;
+    ASSERT_TRUE(node.Ok());
+    CArtNetBackend backend(0, "127.0.0.1", node.Port(), 7);
+    auto device = backend.Open(u"ARTNET0");
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->QuietForUs(), 0) << "nothing sent yet";
+    const Bytes frame = frameOf(513);
+    std::vector<std::int64_t> quiet;  // right after each send
+    for (int send = 1; send <= CNetDmxDevice::UnchangedSends; ++send) {
+        const auto before = device->FramesOut();
+        ASSERT_TRUE(device->Write(frame.data(), 513, 500));
+        ASSERT_EQ(device->FramesOut(), before + 1) << "send " << send;
+        quiet.push_back(device->QuietForUs());
+        if (quiet.back() > 10000) {
+            ASSERT_TRUE(device->Write(frame.data(), 513, 500));
+            EXPECT_EQ(device->FramesOut(), before + 1) << "sent before the quiet ended";
+        }
+        if (send < CNetDmxDevice::UnchangedSends)
+            std::this_thread::sleep_for(std::chrono::microseconds(device->QuietForUs()));
+    }
+    EXPECT_LE(quiet[0], CNetDmxDevice::RepeatGapUs);
+    EXPECT_LE(quiet[1], CNetDmxDevice::RepeatGapUs);
+    EXPECT_GT(quiet[2], CNetDmxDevice::RepeatGapUs);
+    EXPECT_LE(quiet[2], CNetDmxDevice::KeepAliveUs);
+}
+
 TEST(ArtNetBackendTest, InputAndPollReplyOnTheArtNetPort)
 {
     if (!UdpTestPeer::PortFree(CArtNetPacket::DefaultPort))

@@ -390,3 +390,41 @@ TEST(PeriodicTimerTest, ThreadRunsAtRealTimePriorityWhereAllowed)
     }
     CPeriodicTimer::SetRealtimePriority(CPeriodicTimer::DefaultRealtimePriority);
 }
+
+TEST(PeriodicTimerTest, ARestLeavesOutTheDeadlinesUntilItEndsOrAWakeComes)
+{
+    // The first tick rests for an hour, a wake ends it; the second rests for
+    // three periods; the third rests for an hour again and Kill ends it.
+    using namespace std::chrono;
+    const auto period = milliseconds(5);
+    std::mutex mtx;
+    std::vector<steady_clock::time_point> served;
+    CPeriodicTimer timer(period, [&] {
+        const auto deadline = CPeriodicTimer::ServedDeadline();
+        std::lock_guard<std::mutex> lock(mtx);
+        served.push_back(deadline);
+        CPeriodicTimer::RestUntil(served.size() == 2 ? deadline + 3 * period : deadline + hours(1));
+    });
+    auto count = [&] {
+        std::lock_guard<std::mutex> lock(mtx);
+        return served.size();
+    };
+    auto waitFor = [&](size_t n) {
+        while (count() < n)
+            std::this_thread::sleep_for(milliseconds(1));
+    };
+    timer.Start();
+    waitFor(1);
+    std::this_thread::sleep_for(10 * period);
+    EXPECT_EQ(count(), 1u) << "a tick came while the timer rested";
+    const auto woken = steady_clock::now();
+    timer.Wake();
+    waitFor(3);
+    timer.Kill();  // returns while the third tick's rest has an hour to go
+    std::lock_guard<std::mutex> lock(mtx);
+    EXPECT_EQ(served.size(), 3u);
+    for (size_t i = 1; i < served.size(); ++i)
+        EXPECT_EQ((served[i] - served[0]) % period, steady_clock::duration::zero()) << i;
+    EXPECT_GT(served[1], woken);
+    EXPECT_GE(served[2], served[1] + 3 * period);
+}
