@@ -4,10 +4,18 @@
 #include "control/CDeskKeys.h"
 #include "drmx/CDrMXConfig.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
 namespace {
 
-// Qt's options that take a value (as the next argument or after '='), and
-// those that take none; each may be written with one dash or two.
+// The desk's own options that ask for something by being there. A new one is
+// a line here and its meaning in Parse().
+const char* const kDeskFlags[] = {"version", "keep-running", "register-file-type"};
+
+// Qt's own options (the application's, the widgets' and the X11 platform's),
+// which Qt takes from the command line when the application starts: declared
+// so that the parser knows which of them take a value. Help does not show them.
 const char* const kQtValued[] = {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
                                  "qwindowicon", "qwindowtitle", "style", "stylesheet", "session", "display",
                                  "geometry", "title", "name", "visual", "qmljsdebugger"};
@@ -20,22 +28,34 @@ QString optionName(const QString& strArg)
     return eq < 0 ? s : s.left(eq);
 }
 
-// How many arguments a Qt option at i takes up (0: not one of Qt's).
-int qtOptionLength(const QStringList& arrArgs, int i)
+bool isValued(const QString& strName)
 {
-    const QString& strArg = arrArgs[i];
-    const QString strName = optionName(strArg);
-    for (const char* pszFlag : kQtFlags)
-        if (strName == QLatin1String(pszFlag) && !strArg.contains(QLatin1Char('=')))
-            return 1;
-    for (const char* pszValued : kQtValued) {
-        if (strName != QLatin1String(pszValued))
+    for (const char* pszValued : kQtValued)
+        if (strName == QLatin1String(pszValued))
+            return true;
+    return false;
+}
+
+// The argument the parser refused, as written: the first unknown option, else
+// an option without the value it needs (only the last argument can be one) or
+// with a value it does not take.
+QString refusedArgument(const QStringList& arrArgs, const QStringList& arrUnknown)
+{
+    QString strRefused;
+    for (int i = 1; i < arrArgs.size(); ++i) {
+        const QString& strArg = arrArgs[i];
+        if (strArg == QLatin1String("--"))
+            break;
+        if (!strArg.startsWith(QLatin1Char('-')) || strArg == QLatin1String("-"))
             continue;
-        if (strArg.contains(QLatin1Char('=')))
-            return 1;
-        return i + 1 < arrArgs.size() ? 2 : 0;  // without its value it is no option of Qt's either
+        const QString strName = optionName(strArg);
+        if (arrUnknown.contains(strName))
+            return strArg;
+        const bool bValue = strArg.contains(QLatin1Char('='));
+        if (strRefused.isEmpty() && (isValued(strName) ? !bValue && i + 1 == arrArgs.size() : bValue))
+            strRefused = strArg;
     }
-    return 0;
+    return strRefused;
 }
 
 }  // namespace
@@ -43,45 +63,42 @@ int qtOptionLength(const QStringList& arrArgs, int i)
 CCommandLine CCommandLine::Parse(const QStringList& arrArgs)
 {
     CCommandLine line;
+    // The devices and the remote inputs are read by their own layers, with
+    // their own checks and messages; what stays is for the parser.
     QStringList arrRest = arrArgs;
     line.m_arrDevices = CDrMXConfig::TakeDeviceArguments(arrRest, &line.m_arrErrors);
     line.m_remote = CRemoteOptions::TakeArguments(arrRest, &line.m_arrRemoteErrors);
-    for (int i = 1; i < arrRest.size();) {
-        const QString& strArg = arrRest[i];
-        if (strArg == QLatin1String("--")) {
-            line.m_arrFiles += arrRest.mid(i + 1);
-            break;
-        }
-        if (!strArg.startsWith(QLatin1Char('-')) || strArg == QLatin1String("-")) {
-            line.m_arrFiles << strArg;
-            ++i;
-            continue;
-        }
-        if (strArg == QLatin1String("--help") || strArg == QLatin1String("-h")) {
-            line.m_action = Action::Help;
-            return line;
-        }
-        if (strArg == QLatin1String("--register-file-type")) {
-            line.m_action = Action::RegisterFileType;
-            return line;
-        }
-        if (strArg == QLatin1String("--keep-running")) {
-            line.m_bKeepRunning = true;
-            ++i;
-            continue;
-        }
-        if (strArg == QLatin1String("--version")) {
-            line.m_action = Action::Version;
-            return line;
-        }
-        const int nQt = qtOptionLength(arrRest, i);
-        if (nQt == 0) {
-            line.m_action = Action::BadOption;
-            line.m_strBadOption = strArg;
-            return line;
-        }
-        i += nQt;
+
+    QCommandLineParser parser;
+    // "-platform" is one option, as Qt reads it, not the letters p, l, a, ...
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
+    for (const char* pszFlag : kDeskFlags)
+        parser.addOption(QCommandLineOption(QString::fromLatin1(pszFlag)));
+    for (const char* pszValued : kQtValued) {
+        QCommandLineOption option(QString::fromLatin1(pszValued), QString(), QStringLiteral("VALUE"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
     }
+    for (const char* pszFlag : kQtFlags) {
+        QCommandLineOption option(QString::fromLatin1(pszFlag));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
+    const bool bParsed = parser.parse(arrRest);
+    line.m_arrFiles = parser.positionalArguments();
+    if (!bParsed) {
+        line.m_action = Action::BadOption;
+        line.m_strBadOption = refusedArgument(arrRest, parser.unknownOptionNames());
+    } else if (parser.isSet(QStringLiteral("help"))) {
+        line.m_action = Action::Help;
+    } else if (parser.isSet(QStringLiteral("version"))) {
+        line.m_action = Action::Version;
+    } else if (parser.isSet(QStringLiteral("register-file-type"))) {
+        line.m_action = Action::RegisterFileType;
+    }
+    line.m_bKeepRunning = parser.isSet(QStringLiteral("keep-running"));
     return line;
 }
 

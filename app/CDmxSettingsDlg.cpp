@@ -2,6 +2,7 @@
 
 #include "drmx/CDrMXCandidates.h"
 #include "drmx/CDrMXConfig.h"
+#include "output/CDmxPlace.h"
 #include "output/DoctorMXList.h"
 
 #include <QApplication>
@@ -61,6 +62,13 @@ CDmxSettingsDlg::CDmxSettingsDlg(const QStringList& devices, QWidget* parent) : 
     foundButtons->addWidget(m_pSearch);
     foundButtons->addStretch();
     layout->addLayout(foundButtons);
+
+    // What the network cannot carry as it stands, said while the list is edited.
+    m_pNote = new QLabel(this);
+    m_pNote->setWordWrap(true);
+    m_pNote->hide();
+    layout->addWidget(m_pNote);
+    connect(m_pEdit, &QPlainTextEdit::textChanged, this, &CDmxSettingsDlg::UpdateNote);
 
     m_pError = new QLabel(this);
     m_pError->setWordWrap(true);
@@ -161,6 +169,29 @@ void CDmxSettingsDlg::SetDevices(const QStringList& devices)
 QString CDmxSettingsDlg::ErrorText() const
 {
     return m_pError->isHidden() ? QString() : m_pError->text();
+}
+
+QString CDmxSettingsDlg::NoteText() const
+{
+    return m_pNote->isHidden() ? QString() : m_pNote->text();
+}
+
+void CDmxSettingsDlg::UpdateNote()
+{
+    // Only multicast streams are asked: a host's name might wait for a name server.
+    QStringList notes;
+    for (const QString& strDevice : Devices()) {
+        CDrMXConfig::Device device;
+        QString strError;
+        if (!CDrMXConfig::Parse(strDevice, device, strError) || device.kind != CDrMXConfig::Kind::Sacn
+            || !device.host.empty())
+            continue;
+        const auto pBackend = CDrMXConfig::CreateBackend(device, 0);
+        if (pBackend->Enumerate().empty() && pBackend->LastProblem() == DrMXProblem::NoMulticastRoute)
+            notes << strDevice + QStringLiteral(": ") + CDmxPlace::ProblemText(DrMXProblem::NoMulticastRoute);
+    }
+    m_pNote->setText(notes.join(u'\n'));
+    m_pNote->setVisible(!notes.isEmpty());
 }
 
 bool CDmxSettingsDlg::Commit()

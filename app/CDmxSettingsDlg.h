@@ -28,6 +28,9 @@ public:
     QStringList Devices() const;  // the edited lines, blank ones left out
     void SetDevices(const QStringList& devices);
     QString ErrorText() const;
+    // The lines the network cannot carry as it stands (an sACN stream by
+    // multicast where there is no route for multicast); empty when none.
+    QString NoteText() const;
 
     // Checks, stores and applies the edited list; false (and the messages
     // shown in the dialog, nothing stored) when a line is not usable.
@@ -46,7 +49,10 @@ public:
     ~CDmxSettingsDlg() override;
 
 private:
+    void UpdateNote();
+
     QPlainTextEdit* m_pEdit;
+    QLabel* m_pNote;
     QLabel* m_pError;
     QListWidget* m_pFound;
     QPushButton* m_pSearch;

@@ -184,7 +184,7 @@ std::vector<std::u16string> CSacnBackend::Enumerate()
         return {};
     }
     if (!CUdpSocket::HasRoute(addr)) {
-        SetProblem(DrMXProblem::NetworkUnreachable);
+        SetProblem(m_host.empty() ? DrMXProblem::NoMulticastRoute : DrMXProblem::NetworkUnreachable);
         return {};
     }
     SetProblem(DrMXProblem::None);

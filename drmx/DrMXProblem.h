@@ -9,6 +9,7 @@ enum class DrMXProblem
     PortBusy,            // another program holds the port
     NameUnresolved,      // the host name does not resolve
     NetworkUnreachable,  // no route to the configured address
+    NoMulticastRoute,    // no route for multicast: only a unicast destination can be sent to
     ServerNotRunning,    // the daemon that carries the universe does not answer
     OpenFailed,          // found, but it could not be opened
     WriteTimedOut,       // the interface stopped taking data

@@ -160,6 +160,7 @@ CDmxDeviceStatus::State CDmxPlace::StateFor(DrMXProblem problem)
         return CDmxDeviceStatus::State::Live;
     case DrMXProblem::NameUnresolved:
     case DrMXProblem::NetworkUnreachable:
+    case DrMXProblem::NoMulticastRoute:
     case DrMXProblem::ServerNotRunning:
         return CDmxDeviceStatus::State::PeerUnreachable;
     case DrMXProblem::WriteTimedOut:
@@ -191,6 +192,10 @@ QString CDmxPlace::ProblemText(DrMXProblem problem)
         break;
     case DrMXProblem::NetworkUnreachable:
         text = QT_TRANSLATE_NOOP("CDmxPlace", "ネットワークに届きません");
+        break;
+    case DrMXProblem::NoMulticastRoute:
+        text = QT_TRANSLATE_NOOP("CDmxPlace",
+                                 "マルチキャストの経路がないので送れません（HOST を書けばユニキャストで送れます）");
         break;
     case DrMXProblem::ServerNotRunning:
         text = QT_TRANSLATE_NOOP("CDmxPlace", "olad が動いていません");

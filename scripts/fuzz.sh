@@ -7,65 +7,26 @@
 # and the stage journal. A crash ends the script with its report; the input
 # that caused it is left in build/fuzz/crash/TARGET/.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (default 300 s each, every target)
-#   TARGET: show_file artnet artpoll_reply sacn usbpro device_string osc midi allow_list journal
+#   TARGET: a name given in tests/fuzz/CMakeLists.txt (show_file, artnet, osc, ...)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}
 shift || true
+known=($(sed -n 's/^kalvo_fuzz(\([a-z_]*\) .*/\1/p' "$root/tests/fuzz/CMakeLists.txt"))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(show_file artnet artpoll_reply sacn usbpro device_string osc midi allow_list journal)
+[ ${#targets[@]} -gt 0 ] || targets=("${known[@]}")
+for t in "${targets[@]}"; do
+  [[ " ${known[*]} " == *" $t "* ]] || { echo "unknown fuzz target: $t (known: ${known[*]})" >&2; exit 2; }
+done
 out=$root/build/fuzz
-mkdir -p "$out/obj"
 
-cxx=(clang++)
-command -v ccache >/dev/null && cxx=(ccache clang++)
-flags=(-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined
-       -I"$root" $(pkg-config --cflags Qt6Core libola liblo alsa) -Wno-deprecated-declarations)
-
-# Compiles one source of the program (or a target) into build/fuzz/obj.
-object() {
-  local src=$1 kind=$2 obj
-  obj=$out/obj/$(echo "${src#$root/}" | tr / _).o
-  "${cxx[@]}" "${flags[@]}" -fsanitize="$kind" -c "$src" -o "$obj"
-  echo "$obj"
-}
-
-# link NAME SOURCE...: the target's own file, then the program's sources it reads.
-link() {
-  local name=$1 objs=() src
-  shift
-  objs+=("$(object "$root/tests/fuzz/$1" fuzzer)")
-  shift
-  for src in "$@"; do objs+=("$(object "$root/$src" fuzzer-no-link)"); done
-  clang++ -fsanitize=fuzzer,address,undefined "${objs[@]}" $(pkg-config --libs Qt6Core libola liblo alsa) -lpthread \
-    -o "$out/${name}_fuzz"
-}
-
-build() {
-  case $1 in
-  show_file) link show_file ShowFileFuzz.cpp show/CArchive.cpp show/CShowData.cpp platform/CException.cpp ;;
-  artnet) link artnet ArtNetFuzz.cpp drmx/CArtNetPacket.cpp ;;
-  artpoll_reply) link artpoll_reply ArtPollReplyFuzz.cpp drmx/CArtNetPacket.cpp drmx/CArtNetNodes.cpp ;;
-  sacn) link sacn SacnFuzz.cpp drmx/CSacnPacket.cpp drmx/CSacnReceiver.cpp ;;
-  usbpro) link usbpro UsbProFuzz.cpp drmx/CUsbProParser.cpp ;;
-  journal) link journal JournalFuzz.cpp show/CJournalFile.cpp show/CStageState.cpp show/CArchive.cpp show/CShowData.cpp \
-    platform/CException.cpp ;;
-  device_string)
-    # The device strings name every backend: the whole device library.
-    local lib=()
-    for src in "$root"/drmx/*.cpp "$root"/platform/{CException,MMTimer,CPeriodicTimer}.cpp; do
-      lib+=("${src#$root/}")
-    done
-    link device_string DeviceStringFuzz.cpp "${lib[@]}" ;;
-  osc | midi)
-    local remote=(remote/CRemoteControl.cpp remote/COscAddressSpace.cpp remote/COscDecoder.cpp remote/COscInbox.cpp
-      remote/COscPeer.cpp remote/COscSubscriptions.cpp remote/COscReplyLimiter.cpp remote/CMidiMessage.cpp remote/CMidiParser.cpp
-      remote/CMidiMapping.cpp remote/CMidiPickup.cpp remote/CMidiRouter.cpp)
-    if [ "$1" = osc ]; then link osc OscFuzz.cpp "${remote[@]}"; else link midi MidiFuzz.cpp "${remote[@]}"; fi ;;
-  allow_list) link allow_list AllowListFuzz.cpp remote/CRemoteAllowList.cpp remote/COscPeer.cpp ;;
-  *) echo "unknown fuzz target: $1" >&2; exit 2 ;;
-  esac
-}
+# The targets are built from the program's own libraries (CMake's
+# KALVO_BUILD_FUZZ), compiled with clang for the fuzzer, ASan and UBSan.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$root" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 \
+  -DKALVO_BUILD_FUZZ=ON -DKALVO_BUILD_APP=OFF -DKALVO_BUILD_TESTS=OFF -DKALVO_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --build "$out" -j "$(nproc)" --target "${targets[@]/%/_fuzz}"
 
 seeds() {
   python3 - "$out/corpus" <<'PY'
@@ -147,7 +108,6 @@ PY
 }
 
 seeds
-for t in "${targets[@]}"; do build "$t"; done
 for t in "${targets[@]}"; do
   echo "-- $t: $seconds s"
   mkdir -p "$out/corpus/$t" "$out/crash/$t"

@@ -26,7 +26,10 @@ jobs=$(nproc)
 parallel=2
 started=$(date +%s)
 
-cmake -S "$root" -B "$root/build/rel" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+# The Release build has the package's flags: the package is made from it.
+source "$root/scripts/buildflags.sh"
+mapfile -t flags < <(release_flags "$root")
+cmake -S "$root" -B "$root/build/rel" -G Ninja -DCMAKE_BUILD_TYPE=Release "${flags[@]}" "${launcher[@]}" >/dev/null
 cmake --build "$root/build/rel" -j "$jobs"
 
 cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVO_SANITIZE=address "${launcher[@]}" >/dev/null

@@ -227,6 +227,10 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
         <source>送信できません</source>
         <translation>cannot send</translation>
     </message>
+    <message>
+        <source>マルチキャストの経路がないので送れません（HOST を書けばユニキャストで送れます）</source>
+        <translation>cannot send: there is no route for multicast (with a HOST it goes by unicast)</translation>
+    </message>
 </context>
 <context>
     <name>CDmxSettingsDlg</name>

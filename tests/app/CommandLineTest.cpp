@@ -30,6 +30,7 @@ TEST(CommandLineTest, OptionsFilesAndTheEndOfOptions)
         {{"kalvo-cf", "-x.kalvo"}, A::BadOption, {}, "-x.kalvo"},
         {{"kalvo-cf", "--dmx", "loopback://", "--dmx-device"}, A::BadOption, {}, "--dmx-device"},
         {{"kalvo-cf", "-style"}, A::BadOption, {}, "-style"},  // a valued option of Qt's without its value
+        {{"kalvo-cf", "--platform", "offscreen", "--keep-running=yes"}, A::BadOption, {}, "--keep-running=yes"},
         {{"kalvo-cf", "--", "a.kalvo"}, A::Run, {"a.kalvo"}, {}},
     };
     for (const Case& c : cases) {

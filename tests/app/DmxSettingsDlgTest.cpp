@@ -7,6 +7,7 @@
 #include "drmx/CDrMXRegistry.h"
 #include "drmx/CLoopbackBus.h"
 #include "output/DoctorMXList.h"
+#include "support/TestNetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,29 @@ TEST(DmxSettingsDlgTest, CommitChecksStoresAppliesAndDrops)
     QSettings(QStringLiteral("Kalvo Project"), QStringLiteral("Kalvo CF")).remove(QStringLiteral("DMX"));
     CDrMXRegistry::Instance().SetBackends({});
     CLoopbackBus::Instance().Reset();
+}
+
+// A stream by multicast where the network has no route for it is said below
+// the list, while the lines are edited; a unicast stream is not.
+TEST(DmxSettingsDlgTest, SaysWhatTheNetworkCannotCarry)
+{
+    const QStringList devices{QStringLiteral("sacn://127.0.0.1/2"), QStringLiteral("sacn:///1")};
+    for (const bool bRoute : {false, true}) {
+        SCOPED_TRACE(bRoute ? "with a route for multicast" : "without a route for multicast");
+        TestNetwork network(bRoute);
+        if (!network.Ok())
+            GTEST_SKIP() << "no network namespace can be made here";
+        CDmxSettingsDlg dlg(devices, nullptr);
+        if (bRoute) {
+            EXPECT_TRUE(dlg.NoteText().isEmpty()) << dlg.NoteText().toStdString();
+            continue;
+        }
+        EXPECT_TRUE(dlg.NoteText().startsWith(QStringLiteral("sacn:///1: マルチキャストの経路がない")))
+            << dlg.NoteText().toStdString();
+        EXPECT_FALSE(dlg.NoteText().contains(QStringLiteral("127.0.0.1")));
+        dlg.SetDevices({QStringLiteral("sacn://127.0.0.1/2")});
+        EXPECT_TRUE(dlg.NoteText().isEmpty());
+    }
 }
 
 // The dialog offers what it found: here an Art-Net node that answered a

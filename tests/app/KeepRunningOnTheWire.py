@@ -24,10 +24,6 @@ from desk_window import find_window, start_desk, xdo  # noqa: E402
 PROGRAM, OUT = sys.argv[1], sys.argv[2]
 HOST = "127.0.0.25"
 OSC_PORT = 9311
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
 
 
 def desk_of(supervisor, timeout=20.0):

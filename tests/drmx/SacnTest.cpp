@@ -1,4 +1,5 @@
 #include "UdpTestPeer.h"
+#include "support/TestNetwork.h"
 
 #include "drmx/CNetDmxDevice.h"
 #include "drmx/CSacnBackend.h"
@@ -365,6 +366,10 @@ TEST_F(SacnSettings, CidIsMadeOnceAndKept)
 
 TEST_F(SacnSettings, EnumeratesOnlyUsableConfigurations)
 {
+    // Loopback with a route for multicast: a stream without a host goes by multicast.
+    TestNetwork network(true);
+    if (!network.Ok())
+        GTEST_SKIP() << "no network namespace can be made here";
     EXPECT_EQ(CSacnBackend(2, "127.0.0.1", 5568, 1).Enumerate(), std::vector<std::u16string>{u"SACN2"});
     EXPECT_EQ(CSacnBackend(0, "", 5568, 63999, 200).Enumerate(), std::vector<std::u16string>{u"SACN0"});
     EXPECT_TRUE(CSacnBackend(0, "no-such-host.invalid", 5568, 1).Enumerate().empty());
@@ -373,6 +378,21 @@ TEST_F(SacnSettings, EnumeratesOnlyUsableConfigurations)
     EXPECT_TRUE(CSacnBackend(0, "127.0.0.1", 5568, 1, 201).Enumerate().empty());
     EXPECT_TRUE(CSacnBackend(0, "127.0.0.1", 5568, 1, -1).Enumerate().empty());
     EXPECT_EQ(CSacnBackend(0, "127.0.0.1", 5568, 1).Open(u"SACN1"), nullptr);
+}
+
+// Without a route for multicast a stream without a host cannot be sent: it is
+// not listed, and says why; a unicast stream still is.
+TEST_F(SacnSettings, MulticastWithoutARouteSaysSo)
+{
+    TestNetwork network(false);
+    if (!network.Ok())
+        GTEST_SKIP() << "no network namespace can be made here";
+    CSacnBackend multicast(0, "", 5568, 1);
+    EXPECT_TRUE(multicast.Enumerate().empty());
+    EXPECT_EQ(multicast.LastProblem(), DrMXProblem::NoMulticastRoute);
+    CSacnBackend unicast(1, "127.0.0.1", 5568, 1);
+    EXPECT_EQ(unicast.Enumerate(), std::vector<std::u16string>{u"SACN1"});
+    EXPECT_EQ(unicast.LastProblem(), DrMXProblem::None);
 }
 
 TEST_F(SacnSettings, UnicastStreamAndThreeTerminations)

@@ -5,15 +5,15 @@
 # a desk change made elsewhere (OSC) comes back as feedback on the terminal
 # and lets the fader go until it picks up again.
 # Run inside a virtual display. Usage: MidiDeskTest.py PATH/TO/kalvo-cf
-import os, pty, select, socket, subprocess, sys, tempfile, threading, time
+import os, pty, select, socket, subprocess, sys, tempfile, time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from artnet_wire import Receiver  # noqa: E402
+from checks import check, finish  # noqa: E402
+from desk_window import start_desk  # noqa: E402
 
 program = sys.argv[1]
 work = tempfile.mkdtemp()
-env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=work + "/config", XDG_DATA_HOME=work + "/share",
-           XDG_RUNTIME_DIR=work + "/run", XDG_STATE_HOME=work + "/state")
-env.pop("QT_QPA_PLATFORM", None)
-env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
-os.makedirs(work + "/run", mode=0o700)
 os.makedirs(work + "/config/Kalvo Project")
 # Fader row 1 channel 1 on CC 7, lever A on CC 8, lever A's row 1 button on note 36 (channel 1).
 with open(work + "/config/Kalvo Project/Kalvo CF.conf", "w") as f:
@@ -23,17 +23,13 @@ with open(work + "/config/Kalvo Project/Kalvo CF.conf", "w") as f:
             "mapping\\3\\source=note\nmapping\\3\\channel=1\nmapping\\3\\number=36\nmapping\\3\\control=lever/a/row/1\n"
             "mapping\\size=3\n")
 
-# Art-Net on 127.0.0.2: the latest level of dimmer 1.
-art = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-art.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-art.bind(("127.0.0.2", 6454))
-dimmer1 = [None]
-def listen():
-    while True:
-        data, _ = art.recvfrom(2048)
-        if data[:8] == b"Art-Net\0" and data[8:10] == b"\x00\x50" and len(data) > 18:
-            dimmer1[0] = data[18]
-threading.Thread(target=listen, daemon=True).start()
+# Art-Net on 127.0.0.2: dimmer 1 of the latest frame.
+rx = Receiver("127.0.0.2")
+
+
+def dimmer1():
+    return rx.latest()[1] if rx.frames else None
+
 
 probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 probe.bind(("127.0.0.1", 0))
@@ -42,27 +38,34 @@ probe.close()
 
 master, slave = pty.openpty()
 slave_path = os.ttyname(slave)
-proc = subprocess.Popen([program, "--midi", slave_path, "--osc", "127.0.0.1:%d" % osc_port,
-                         "--dmx", "artnet://127.0.0.2/0"], env=env)
+proc, _ = start_desk(program, ["--midi", slave_path, "--osc", "127.0.0.1:%d" % osc_port,
+                               "--dmx", "artnet://127.0.0.2/0"], work)
 received = bytearray()
 
+
 def fail(why):
-    print("FAIL:", why, "| dimmer 1:", dimmer1[0], "| feedback:", received.hex(" "))
+    check(False, "%s | dimmer 1: %s | feedback: %s" % (why, dimmer1(), received.hex(" ")))
     proc.kill()
-    sys.exit(1)
+    finish()
+
 
 def read_feedback(seconds):
+    """Reads the terminal and takes the frames that came, for a while."""
     end = time.time() + seconds
-    while time.time() < end:
-        r, _, _ = select.select([master], [], [], 0.05)
-        if r:
+    while True:
+        r, _, _ = select.select([master, rx.sock], [], [], 0.05)
+        if master in r:
             received.extend(os.read(master, 4096))
+        rx.drain()
+        if time.time() >= end:
+            return
+
 
 def expect_dimmer(level, why, settle=0.0):
     read_feedback(settle)
     end = time.time() + 5
     while time.time() < end:
-        if dimmer1[0] == level:
+        if dimmer1() == level:
             return
         read_feedback(0.05)
     fail("dimmer 1 should be %d: %s" % (level, why))

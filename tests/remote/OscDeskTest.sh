@@ -33,7 +33,7 @@ free_port() {
   python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("", 0)); print(s.getsockname()[1])'
 }
 frame=$work/frame
-python3 "$here/artnet_listen.py" 127.0.0.2 "$frame" &
+python3 "$here/../support/artnet_wire.py" 127.0.0.2 "$frame" &
 pids+=($!)
 # The subscriber: a port another program may take between the choice and the
 # bind, so a few tries.

@@ -1,9 +1,16 @@
 """What the desk puts on the wire, for tests and benchmarks that run the real
 program: an Art-Net receiver on a loopback address, a show file with a patch
-and row levels, and OSC messages to play the desk from outside."""
+and row levels, and OSC messages to play the desk from outside.
+
+Run as a program it is the receiver for shell scripts: it keeps the latest
+frame on ADDRESS:6454 in FILE as 512 comma-separated levels (written whole,
+then renamed), until it is ended.
+Usage: artnet_wire.py ADDRESS FILE"""
+import os
 import select
 import socket
 import struct
+import sys
 import time
 
 
@@ -100,3 +107,24 @@ class OscSender:
 
     def send(self, address, *ints):
         self.sock.sendto(osc_message(address, *ints), ("127.0.0.1", self.port))
+
+
+def keep_latest(host, path):
+    """Writes each new latest frame to path, for a reader that only reads files."""
+    rx = Receiver(host)
+    written = None
+    while True:
+        rx.pump(0.02)
+        if not rx.frames:
+            continue
+        frame = rx.latest()
+        del rx.frames[:-1]
+        if frame != written:
+            written = frame
+            with open(path + ".tmp", "w") as f:
+                f.write(",".join(map(str, frame[1:])))
+            os.replace(path + ".tmp", path)
+
+
+if __name__ == "__main__":
+    keep_latest(sys.argv[1], sys.argv[2])

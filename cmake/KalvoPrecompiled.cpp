@@ -1,0 +1,1 @@
+// The library that makes one set of precompiled headers for the others.
