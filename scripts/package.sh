@@ -31,7 +31,7 @@ if ! usable "$build"; then
   fi
 fi
 # Only what the package holds is brought up to date.
-cmake --build "$build" -j "$(nproc)" --target kalvo-cf
+cmake --build "$build" -j "$(nproc)" --target kalvo-cf kalvo_packaging_files
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 ls "$build"/*.deb
