@@ -24,14 +24,9 @@ import sys
 import tempfile
 import time
 
-try:
-    import websocket  # noqa: F401
-except ImportError:  # Debian's module, under Debian's interpreter
-    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
-        os.execv("/usr/bin/python3", ["/usr/bin/python3", *sys.argv])
-    raise
-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from web_pairing import chromium_python, drag, fader, open_window, read_link  # noqa: E402
+chromium_python()
 from artnet_wire import Receiver, show_file  # noqa: E402
 from checks import check, finish  # noqa: E402
 from desk_window import find_window, start_desk, xdo  # noqa: E402
@@ -42,46 +37,6 @@ PROGRAM, OUT = sys.argv[1], sys.argv[2]
 HOST = "127.0.0.23"
 PORT = 8617
 BASE = "http://127.0.0.1:%d/" % PORT
-
-def read_link(name):
-    """The pairing link, from a screenshot of the screen with the window open."""
-    shot = os.path.join(OUT, name)
-    for _ in range(50):
-        subprocess.run(["import", "-window", "root", shot], check=True)
-        r = subprocess.run(["zbarimg", "--quiet", "--raw", shot], capture_output=True, text=True)
-        link = r.stdout.strip()
-        if link.startswith("http"):
-            return link
-        time.sleep(0.2)
-    return None
-
-
-def open_window(proc):
-    xdo("key", "alt+t")
-    time.sleep(0.3)
-    xdo("key", "w")
-    return find_window("^Web", proc)
-
-
-def fader(page, row, channel):
-    """The track of a preset fader: its box."""
-    return page.rect('.fader[data-key="f %d %d"] .track' % (row, channel))
-
-
-def drag(page, box, to_level, finger=1, steps=6):
-    """A finger down in the middle of a track, moved to where to_level is."""
-    x, y, w, h = box
-    cx = x + w / 2
-    page.touch("touchStart", [(cx, y + h / 2, finger)])
-    ty = y + h * (1 - to_level / 255)
-    for i in range(1, steps + 1):
-        page.touch("touchMove", [(cx, y + h / 2 + (ty - y - h / 2) * i / steps, finger)])
-        time.sleep(0.02)
-    page.touch("touchEnd", [])
-
-
-def near(a, b, tol=6):
-    return abs(a - b) <= tol
 
 
 def main():
@@ -107,7 +62,7 @@ def main():
 def run(rx, proc, home, args, browsers):
     find_window("^Kalvo CF", proc)
     open_window(proc)
-    link = read_link("web-window.png")
+    link = read_link(os.path.join(OUT, "web-window.png"))
     check(link is not None and link.startswith(BASE + "pair?c="), "the window's QR code holds a pairing link: %s" % link)
     if not link:
         return
@@ -140,7 +95,7 @@ def run(rx, proc, home, args, browsers):
           "two fingers move faders 2 and 3 each their own way (slots %d %d, slot 1 kept at %d)" % (f[2], f[3], f[1]))
 
     # A second browser pairs with the next link and follows the first.
-    link2 = read_link("web-window-2.png")
+    link2 = read_link(os.path.join(OUT, "web-window-2.png"))
     check(link2 is not None and link2 != link, "a used link gives way to a new one in the window")
     b = Browser()
     browsers.append(b)
