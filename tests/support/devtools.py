@@ -79,7 +79,8 @@ class Page:
         self.call("Page.navigate", url=url)
         end = time.monotonic() + timeout
         while time.monotonic() < end:
-            if self.eval("document.readyState") == "complete" and self.eval("location.href") != "about:blank":
+            href = self.eval("location.href")
+            if self.eval("document.readyState") == "complete" and (href != "about:blank") == (url != "about:blank"):
                 return
             time.sleep(0.05)
         raise RuntimeError("page did not load: " + url)
