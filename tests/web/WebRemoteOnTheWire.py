@@ -19,6 +19,7 @@ Usage: WebRemoteOnTheWire.py PATH/TO/kalvo-cf OUTPUT_DIR
 """
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -141,6 +142,30 @@ def run(rx, proc, home, args, browsers):
     time.sleep(0.5)
     f = rx.settle(0.3)
     check(f[6] == 0, "nothing the refused ones sent reached the wire (slot 6 = %d)" % f[6])
+
+    # A flood of connections that never finish their request holds nothing:
+    # the page plays on, and each of them is closed within the head's deadline.
+    slow = []
+    for _ in range(40):
+        c = socket.create_connection(("127.0.0.1", PORT))
+        c.sendall(b"GET / HTTP/1.1\r\nHo")
+        slow.append(c)
+    drag(pa, fader(pa, 1, 10), 255)
+    f = rx.wait_for(lambda f: f[10] > 240)
+    check(f[10] > 240, "the page plays on during a flood of slow connections (slot 10 = %d)" % f[10])
+    t0 = time.monotonic()
+    closed = 0
+    for c in slow:
+        c.settimeout(max(0.1, t0 + 10 - time.monotonic()))
+        try:
+            closed += 1 if c.recv(100) == b"" else 0
+        except ConnectionResetError:
+            closed += 1
+        except socket.timeout:
+            pass
+        c.close()
+    check(closed == len(slow), "slow connections are closed within the deadline (%d of %d, %.1f s)"
+          % (closed, len(slow), time.monotonic() - t0))
 
     # Revoked in the window (the newest pairing, the phone): it stops at once.
     wid = find_window("^Web", proc)
