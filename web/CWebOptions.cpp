@@ -1,6 +1,7 @@
 #include "web/CWebOptions.h"
 
 #include "remote/COscServer.h"
+#include "remote/CRemoteOptions.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -14,38 +15,7 @@ QSettings appSettings() { return QSettings(QStringLiteral("Kalvo Project"), QStr
 CWebOptions CWebOptions::TakeArguments(QStringList& arrArgs, QStringList* pErrors)
 {
     CWebOptions options;
-    QStringList arrRest;
-    for (int i = 0; i < arrArgs.size(); ++i) {
-        const QString& strArg = arrArgs.at(i);
-        if (strArg == QLatin1String("--")) {
-            arrRest += arrArgs.mid(i);
-            break;
-        }
-        QString strName;
-        QString strValue;
-        bool bHasValue = false;
-        for (const char* pszName : {"--web", "--web-cert", "--web-key"}) {
-            const QString strOpt = QLatin1String(pszName);
-            if (strArg == strOpt) {
-                strName = strOpt;
-                bHasValue = i + 1 < arrArgs.size();
-                if (bHasValue)
-                    strValue = arrArgs.at(++i);
-            } else if (strArg.startsWith(strOpt + QLatin1Char('='))) {
-                strName = strOpt;
-                strValue = strArg.mid(strOpt.size() + 1);
-                bHasValue = true;
-            }
-        }
-        if (strName.isEmpty()) {
-            arrRest.append(strArg);
-            continue;
-        }
-        if (!bHasValue || strValue.isEmpty()) {
-            if (pErrors)
-                *pErrors << QCoreApplication::translate("CWebOptions", "%1 には値が必要です").arg(strName);
-            continue;
-        }
+    for (const auto& [strName, strValue] : CRemoteOptions::TakeValued(arrArgs, {"--web", "--web-cert", "--web-key"}, pErrors)) {
         if (strName == QLatin1String("--web")) {
             QString strHost;
             int nPort = 0;
@@ -64,7 +34,6 @@ CWebOptions CWebOptions::TakeArguments(QStringList& arrArgs, QStringList* pError
             options.m_strKey = strValue;
         }
     }
-    arrArgs = arrRest;
     return options;
 }
 

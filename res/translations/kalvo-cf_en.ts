@@ -1187,10 +1187,6 @@ Press and hold a row&apos;s number lamp ([1], [2] or [3] at either end of the ro
 <context>
     <name>CWebOptions</name>
     <message>
-        <source>%1 には値が必要です</source>
-        <translation>%1 needs a value</translation>
-    </message>
-    <message>
         <source>--web %1: ポート番号 (0-65535) か 数字のアドレス:ポート で指定してください</source>
         <translation>--web %1: give a port number (0-65535) or a numeric ADDRESS:PORT</translation>
     </message>
