@@ -5,8 +5,10 @@ Art-Net to a receiver on loopback, in a network namespace of its own.
 - Touch to wire: a finger put down on fader 1 in headless Chromium
   (Input.dispatchTouchEvent) until the slot changes on the wire, p50 and p99;
   beside it, in the same run, the pointer path: a wheel notch over fader 7 of
-  the desk's window (an X button event through XTest) until its slot changes.
-  Both are timed from the moment the harness hands the event over.
+  the desk's window (an X button event through XTest) until its slot changes;
+  and the page's own message sent straight on a WebSocket (the desk's share
+  of the touch path, without the browser's input pipeline). All are timed
+  from the moment the harness hands the event over.
 - The desk's CPU (user + system time from /proc) over a while: nobody
   connected; one page dragging a fader; four pages connected while one drags.
 - The desk's memory (VmRSS) with none and with 50 WebSocket connections open.
@@ -143,8 +145,15 @@ def run(rx, proc):
     cx = box[0] + box[2] / 2
     xt = XTest()
     xt.move(wx + 300, wy + top + 475)  # over fader 7 of row 1
-    touch, pointer = [], []
+    cookie = "; ".join("%s=%s" % (k["name"], k["value"]) for k in page.cookies())
+    direct_ws = websocket.create_connection("ws://127.0.0.1:%d/ws" % PORT, origin="http://127.0.0.1:%d" % PORT,
+                                            cookie=cookie, timeout=10)
+    touch, pointer, direct = [], [], []
     for i in range(SAMPLES):
+        ms = latency(rx, 2, lambda: direct_ws.send("f 1 2 %d" % (60 + (i % 2) * 120)))
+        if ms is not None:
+            direct.append(ms)
+        time.sleep(random.uniform(0.03, 0.08))
         level = 60 + (i % 2) * 120
         ms = latency(rx, 1, lambda: (page.touch("touchStart", [(cx, level_y(box, level), 1)]),
                                      page.touch("touchEnd", [])))
@@ -157,7 +166,11 @@ def run(rx, proc):
         time.sleep(random.uniform(0.03, 0.08))
     print("touch to wire   p50 %.1f ms  p99 %.1f ms  (%d samples)" % (pct(touch, 50), pct(touch, 99), len(touch)))
     print("pointer to wire p50 %.1f ms  p99 %.1f ms  (%d samples)" % (pct(pointer, 50), pct(pointer, 99), len(pointer)))
-    print("touch - pointer p50 %+.1f ms, ratio %.2f" % (pct(touch, 50) - pct(pointer, 50), pct(touch, 50) / pct(pointer, 50)))
+    print("page message    p50 %.1f ms  p99 %.1f ms  (%d samples, straight on a WebSocket)"
+          % (pct(direct, 50), pct(direct, 99), len(direct)))
+    print("touch - pointer p50 %+.1f ms, ratio %.2f; message - pointer p50 %+.1f ms"
+          % (pct(touch, 50) - pct(pointer, 50), pct(touch, 50) / pct(pointer, 50), pct(direct, 50) - pct(pointer, 50)))
+    direct_ws.close()
 
     # CPU: idle; one page dragging; four pages while one drags.
     def dragging(seconds):
