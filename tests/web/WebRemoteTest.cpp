@@ -57,7 +57,7 @@ TEST(WebMessageReader, TakesExactlyTheGrammar)
         {"fa 1 1 1", CWebMessageReader::BAD, {}},
         {"x", CWebMessageReader::BAD, {}},
         {"", CWebMessageReader::BAD, {}},
-        {"QLC+IO|INPUT|0|0", CWebMessageReader::BAD, {}},
+        {"IO|INPUT|0|0", CWebMessageReader::BAD, {}},
         {"m 1\n", CWebMessageReader::BAD, {}},
     };
     for (const Case& c : cases) {
