@@ -68,6 +68,7 @@ CCommandLine CCommandLine::Parse(const QStringList& arrArgs)
     QStringList arrRest = arrArgs;
     line.m_arrDevices = CDrMXConfig::TakeDeviceArguments(arrRest, &line.m_arrErrors);
     line.m_remote = CRemoteOptions::TakeArguments(arrRest, &line.m_arrRemoteErrors);
+    line.m_web = CWebOptions::TakeArguments(arrRest, &line.m_arrRemoteErrors);
 
     QCommandLineParser parser;
     // "-platform" is one option, as Qt reads it, not the letters p, l, a, ...
@@ -104,13 +105,13 @@ CCommandLine CCommandLine::Parse(const QStringList& arrArgs)
 
 QString CCommandLine::Usage(bool bDevices)
 {
-    QString strUsage = tr("使い方: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--osc-allow LIST] [--midi DEVICE ...] [--lang ja|en] [--keep-running] [--] [SHOW.kalvo]\n\n"
+    QString strUsage = tr("使い方: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--osc-allow LIST] [--midi DEVICE ...] [--web [ADDRESS:]PORT] [--lang ja|en] [--keep-running] [--] [SHOW.kalvo]\n\n"
                           "  --help, -h     この説明を表示して終了します\n"
                           "  --keep-running 卓が異常終了したら自動で再起動し、ステージを元に戻します\n"
                           "  --version      バージョンを表示して終了します\n"
                           "  --             これより後はすべてファイル名です (\"-\" で始まる名前も)\n") +
                        tr("  --register-file-type  .kalvo ファイルをこのプログラムで開くよう、このユーザーに登録して終了します\n") +
-                       CLanguage::HelpText() + CRemoteOptions::HelpText();
+                       CLanguage::HelpText() + CRemoteOptions::HelpText() + CWebOptions::HelpText();
     if (bDevices) {
         strUsage += CDrMXConfig::HelpText();
         // The desk's keys, indented like the options.

@@ -4,6 +4,7 @@
 // usage (an option the program does not know). Read before the window system
 // is touched, so that these answers need no display.
 #include "remote/CRemoteOptions.h"
+#include "web/CWebOptions.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -27,6 +28,7 @@ public:
     QStringList m_arrDevices;  // as --dmx gave them, else the stored list, else the default
     QStringList m_arrFiles;
     CRemoteOptions m_remote;   // --osc, --osc-allow and --midi
+    CWebOptions m_web;         // --web, --web-cert and --web-key
     bool m_bKeepRunning = false;  // --keep-running: restart the desk after a crash
     QStringList m_arrErrors;   // usable options with a fault (a --dmx without a device)
     QStringList m_arrRemoteErrors;  // the same for the remote inputs (a bad --osc)

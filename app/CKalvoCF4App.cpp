@@ -8,6 +8,7 @@
 #include "app/CMidiMappingDlg.h"
 #include "app/COscSettingsDlg.h"
 #include "app/CQuickHelpDlg.h"
+#include "app/CWebRemoteDlg.h"
 #include "app/CStageJournal.h"
 #include "app/CStatusLine.h"
 #include "app/CXdgFileType.h"
@@ -15,6 +16,7 @@
 #include "remote/CRemoteHub.h"
 #include "show/CKalvoCFDoc.h"
 #include "show/CShowSaveFile.h"
+#include "web/CWebRemote.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -230,6 +232,28 @@ void CKalvoCF4App::StartRemote()
         if (!m_pRemote->AddMidiDevice(strDevice, &strError))
             m_arrRemoteProblems << strError;
     }
+    StartWeb();
+}
+
+CWebRemote* CKalvoCF4App::GetWeb() const { return qobject_cast<CWebRemote*>(m_pWeb.data()); }
+
+void CKalvoCF4App::StartWeb()
+{
+    CKalvoCFView* pView = GetView();
+    if (!pView || !m_pRemote || m_pWeb)
+        return;
+    // Owned by the view, like the hub it plays through; it goes first.
+    auto* pWeb = new CWebRemote(m_pRemote, m_pRemote);
+    m_pWeb = pWeb;
+    if (m_pFrame && m_pFrame->GetStatusLine()) {
+        QPointer<CWebRemote> pShown = pWeb;
+        m_pFrame->GetStatusLine()->SetWebSource([pShown] { return pShown ? pShown->GetStatus() : CWebRemote::Status(); });
+    }
+    const CWebOptions saved = CWebOptions::FromSettings();
+    const CWebOptions& options = m_webOptions.m_bGiven ? m_webOptions : saved;
+    QString strError;
+    if (!options.m_strWhere.isEmpty() && !pWeb->Start(options.m_strWhere, options.m_strCert, options.m_strKey, &strError))
+        m_arrRemoteProblems << strError;
 }
 
 void CKalvoCF4App::OnCommand(int nId)
@@ -254,6 +278,7 @@ void CKalvoCF4App::OnCommand(int nId)
     case CMainFrame::ID_TOOLS_OSC: OnToolsOsc(); break;
     case CMainFrame::ID_TOOLS_MIDI: OnToolsMidi(); break;
     case CMainFrame::ID_TOOLS_REMOTE_PAUSE: OnToolsRemotePause(); break;
+    case CMainFrame::ID_TOOLS_WEB: OnToolsWeb(); break;
     case CMainFrame::ID_EDIT_CUT: if (pView) pView->OnEditCut(); break;
     case CMainFrame::ID_EDIT_COPY: if (pView) pView->OnEditCopy(); break;
     case CMainFrame::ID_EDIT_PASTE: if (pView) pView->OnEditPaste(); break;
@@ -407,6 +432,18 @@ void CKalvoCF4App::OnToolsRemotePause()
         m_pRemote->SetPaused(!m_pRemote->IsPaused());
     else if (m_pFrame && m_pFrame->GetCommand(CMainFrame::ID_TOOLS_REMOTE_PAUSE))
         m_pFrame->GetCommand(CMainFrame::ID_TOOLS_REMOTE_PAUSE)->setChecked(false);
+}
+
+void CKalvoCF4App::OnToolsWeb()
+{
+    // Modeless: it stays open while phones pair.
+    if (!m_pWebDlg) {
+        m_pWebDlg = new CWebRemoteDlg(GetWeb(), m_pFrame);
+        m_pWebDlg->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_pWebDlg->show();
+    m_pWebDlg->raise();
+    m_pWebDlg->activateWindow();
 }
 
 void CKalvoCF4App::OnToolsMidi()

@@ -6,6 +6,7 @@
 #include "app/CMidiMappingDlg.h"
 #include "remote/CRemoteHub.h"
 #include "remote/CRemoteOptions.h"
+#include "web/CWebOptions.h"
 
 #include <QDialogButtonBox>
 #include <QObject>
@@ -19,6 +20,8 @@ class CKalvoCFDoc;
 class CKalvoCFView;
 class CMainFrame;
 class CStageJournal;
+class CWebRemote;
+class CWebRemoteDlg;
 class QDialog;
 
 class CKalvoCF4App : public QObject
@@ -50,10 +53,13 @@ public:
     void OnToolsOsc();
     void OnToolsMidi();
     void OnToolsRemotePause();
+    void OnToolsWeb();
 
     // OSC and MIDI asked for on the command line; what is not given there
     // comes from the settings. Set before InitInstance.
     void SetRemoteOptions(const CRemoteOptions& options) { m_remoteOptions = options; }
+    // The web remote asked for on the command line (else from the settings).
+    void SetWebOptions(const CWebOptions& options) { m_webOptions = options; }
     // The stage journal (opened by the caller): InitInstance puts back the
     // stage it kept when the last run did not end cleanly, and from then on
     // every change is journalled. Set before InitInstance; may stay unset.
@@ -71,6 +77,7 @@ public:
     QStringList RemoteProblems() const { return m_arrRemoteProblems; }
     // The remote inputs of the desk (null before InitInstance).
     CRemoteHub* GetRemote() const { return m_pRemote; }
+    CWebRemote* GetWeb() const;
 
     // Asks whether to save a modified show. False when the operator cancels
     // or the save fails: whatever was to happen next must not.
@@ -97,6 +104,7 @@ private:
     void SaveRecentFiles() const;
     void InitialUpdate();
     void StartRemote();
+    void StartWeb();
     bool RestoreStage(const QString& strShowAsked);
     void ClearRecoveredNote();
 
@@ -108,5 +116,8 @@ private:
     QStringList m_arrRemoteProblems;
     QPointer<CRemoteHub> m_pRemote;
     QPointer<CMidiMappingDlg> m_pMidiDlg;
+    CWebOptions m_webOptions;
+    QPointer<QObject> m_pWeb;  // a CWebRemote, owned by the view like the hub
+    QPointer<QDialog> m_pWebDlg;
     CStageJournal* m_pJournal = nullptr;
 };

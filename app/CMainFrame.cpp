@@ -120,6 +120,7 @@ void CMainFrame::CreateMenus()
     AddCommand(pTools, tr("DMX出力設定(&D)..."), ID_TOOLS_DMX);
     AddCommand(pTools, tr("OSC設定(&O)..."), ID_TOOLS_OSC);
     AddCommand(pTools, tr("MIDIマッピング(&I)..."), ID_TOOLS_MIDI);
+    AddCommand(pTools, tr("Webリモート(&W)..."), ID_TOOLS_WEB);
     // OSC, MIDI and every other remote input stop at once, and stay open.
     AddCommand(pTools, tr("リモート操作を一時停止(&R)"), ID_TOOLS_REMOTE_PAUSE)->setCheckable(true);
     pTools->addSeparator();

@@ -41,6 +41,7 @@ public:
         ID_TOOLS_OSC = 32780,
         ID_TOOLS_MIDI = 32781,
         ID_TOOLS_REMOTE_PAUSE = 32782,
+        ID_TOOLS_WEB = 32783,
     };
 
     explicit CMainFrame(CKalvoCF4App* pApp);

@@ -165,7 +165,8 @@ void CStatusLine::Update(qint64 nNowMs)
 void CStatusLine::UpdateRemote()
 {
     const CRemoteHub::Status status = m_fnRemote ? m_fnRemote() : CRemoteHub::Status();
-    const bool bShown = status.bOscOn || status.nMidiDevices > 0 || status.bPaused;
+    const CWebRemote::Status web = m_fnWeb ? m_fnWeb() : CWebRemote::Status();
+    const bool bShown = status.bOscOn || status.nMidiDevices > 0 || status.bPaused || web.bOn;
     QStringList arrParts;
     QStringList arrTips;
     if (status.bPaused) {
@@ -191,6 +192,13 @@ void CStatusLine::UpdateRemote()
     if (status.nMidiDevices > 0) {
         arrParts << tr("MIDI %1/%2").arg(status.nMidiOpen).arg(status.nMidiDevices);
         arrTips << tr("MIDI: 設定された機器 %1 のうち %2 を開いています").arg(status.nMidiDevices).arg(status.nMidiOpen);
+    }
+    if (web.bOn) {
+        arrParts << tr("Web %1 (%2)").arg(web.strUrl).arg(web.nPages);
+        arrTips << tr("Webリモート: %1 で公開中、接続中のページ %2、ペアリングした端末 %3")
+                       .arg(web.strUrl)
+                       .arg(web.nPages)
+                       .arg(web.nDevices);
     }
     const QString strText = arrParts.join(QStringLiteral("  "));
     const QString strTip = arrTips.join(QLatin1Char('\n'));

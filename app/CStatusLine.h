@@ -9,6 +9,7 @@
 // nothing, a plain hint says why (CFirstLightHint).
 #include "output/CDmxDeviceStatus.h"
 #include "remote/CRemoteHub.h"
+#include "web/CWebRemote.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -39,6 +40,9 @@ public:
     // Where changes of state are written (stderr, unless a test says otherwise).
     void SetLog(std::function<void(const QString&)> fnLog) { m_fnLog = std::move(fnLog); }
     void SetRemoteSource(RemoteSource fnSource) { m_fnRemote = std::move(fnSource); }
+    // The web remote's state, shown with the remote inputs.
+    using WebSource = std::function<CWebRemote::Status()>;
+    void SetWebSource(WebSource fnSource) { m_fnWeb = std::move(fnSource); }
     // A plain hint about the desk (why nothing lights), or empty for none.
     using HintSource = std::function<QString()>;
     void SetHintSource(HintSource fnSource) { m_fnHint = std::move(fnSource); }
@@ -83,6 +87,7 @@ private:
 
     SnapshotSource m_fnSource;
     RemoteSource m_fnRemote;
+    WebSource m_fnWeb;
     HintSource m_fnHint;
     std::function<void(const QString&)> m_fnLog;
     QStringList m_arrLogged;  // per entry, the state last written to the log

@@ -105,6 +105,7 @@ int main(int argc, char** argv)
     CKalvoCF4App theApp;
     theApp.SetJournal(&journal);
     theApp.SetRemoteOptions(line.m_remote);
+    theApp.SetWebOptions(line.m_web);
     if (!theApp.InitInstance(line.m_arrFiles))
         return 1;
     // The remote inputs are said the same way, whether the option was

@@ -2,6 +2,14 @@
 
 #include <algorithm>
 
+COscSubscriptions::COscSubscriptions()
+{
+    m_pacer.m_fnSend = [this](const CRemoteControl& control, int nValue) {
+        if (m_fnSend)
+            m_fnSend(control, nValue);
+    };
+}
+
 COscSubscriptions::AddResult COscSubscriptions::Add(const COscPeer& to, const COscPeer& from, Clock::time_point now)
 {
     std::lock_guard lock(m_mutex);
@@ -86,45 +94,17 @@ void COscSubscriptions::Clear()
         std::lock_guard lock(m_mutex);
         m_clients.clear();
     }
-    for (CPace& pace : m_aPace)
-        pace.m_bHeld = false;
+    m_pacer.DropHeld();
 }
 
 void COscSubscriptions::Changed(const CRemoteControl& control, int nValue, Clock::time_point now)
 {
-    const int nKey = control.Key();
-    if (nKey < 0 || Count() == 0)
+    if (Count() == 0)
         return;
-    CPace& pace = m_aPace[nKey];
-    if (!pace.m_bSentOnce || now - pace.m_tLastSent >= kSlot) {
-        pace.m_bSentOnce = true;
-        pace.m_tLastSent = now;
-        pace.m_bHeld = false;
-        if (m_fnSend)
-            m_fnSend(control, nValue);
-        return;
-    }
-    pace.m_bHeld = true;
-    pace.m_nHeldValue = nValue;
-    pace.m_control = control;
+    m_pacer.Changed(control, nValue, now);
 }
 
 COscSubscriptions::Clock::time_point COscSubscriptions::Flush(Clock::time_point now)
 {
-    Clock::time_point next = Clock::time_point::max();
-    const bool bAnyone = Count() > 0;
-    for (CPace& pace : m_aPace) {
-        if (!pace.m_bHeld)
-            continue;
-        const Clock::time_point due = pace.m_tLastSent + kSlot;
-        if (due <= now) {
-            pace.m_bHeld = false;
-            pace.m_tLastSent = now;
-            if (m_fnSend && bAnyone)
-                m_fnSend(pace.m_control, pace.m_nHeldValue);
-        } else if (due < next) {
-            next = due;
-        }
-    }
-    return next;
+    return m_pacer.Flush(now, Count() > 0);
 }

@@ -17,6 +17,7 @@
 // user-interface thread alone. Time is given by the caller.
 #include "remote/COscPeer.h"
 #include "remote/CRemoteControl.h"
+#include "remote/CRemotePacer.h"
 
 #include <array>
 #include <chrono>
@@ -28,8 +29,8 @@ class COscSubscriptions
 {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr int kMaxPerSecond = 50;
-    static constexpr Clock::duration kSlot = std::chrono::milliseconds(1000 / kMaxPerSecond);
+    static constexpr int kMaxPerSecond = CRemotePacer::kMaxPerSecond;
+    static constexpr Clock::duration kSlot = CRemotePacer::kSlot;
     static constexpr int kMaxClients = 32;
     static constexpr Clock::duration kLease = std::chrono::seconds(60);
 
@@ -41,6 +42,8 @@ public:
         bool m_bHeardAgain = false;     // a message came after the subscription
     };
     enum AddResult { RENEWED, ADDED, ADDED_DROPPING_STALEST };
+
+    COscSubscriptions();
 
     // A subscription from `from`, the changes to go to `to`.
     AddResult Add(const COscPeer& to, const COscPeer& from, Clock::time_point now);
@@ -69,19 +72,11 @@ public:
     std::function<void(const CRemoteControl& control, int nValue)> m_fnSend;
 
 private:
-    struct CPace
-    {
-        Clock::time_point m_tLastSent{};
-        bool m_bSentOnce = false;
-        bool m_bHeld = false;
-        int m_nHeldValue = 0;
-        CRemoteControl m_control;
-    };
     static bool Matches(const CClient& client, const COscPeer& peer)
     {
         return client.m_from == peer || client.m_to == peer;
     }
     mutable std::mutex m_mutex;
     std::vector<CClient> m_clients;
-    std::array<CPace, CRemoteControl::kKeys> m_aPace{};
+    CRemotePacer m_pacer;
 };

@@ -58,6 +58,7 @@ CRemoteHub::CRemoteHub(CDeskControl* pControl, QObject* pParent)
                 if (cmd.m_control.m_nKind != CRemoteControl::GO)
                     (*p)->m_osc.NotifyChanged(cmd.m_control, cmd.m_nValue);
                 (*p)->Feedback(cmd.m_control, cmd.m_nValue);
+                emit (*p)->deskChanged(cmd);
             }
         });
     }

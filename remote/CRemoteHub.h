@@ -91,6 +91,8 @@ public:
 
 signals:
     void statusChanged();
+    // A control of the desk changed, whatever changed it (GO: its lamp).
+    void deskChanged(const CRemoteCommand& cmd);
     void learned(const CMidiMapping& mapping);
 
 private:

@@ -12,9 +12,11 @@ QSettings appSettings() { return QSettings(QStringLiteral("Kalvo Project"), QStr
 
 }  // namespace
 
-CRemoteOptions CRemoteOptions::TakeArguments(QStringList& arrArgs, QStringList* pErrors)
+QList<std::pair<QString, QString>> CRemoteOptions::TakeValued(QStringList& arrArgs,
+                                                             std::initializer_list<const char*> names,
+                                                             QStringList* pErrors)
 {
-    CRemoteOptions options;
+    QList<std::pair<QString, QString>> taken;
     QStringList arrRest;
     for (int i = 0; i < arrArgs.size(); ++i) {
         const QString& strArg = arrArgs.at(i);
@@ -25,7 +27,7 @@ CRemoteOptions CRemoteOptions::TakeArguments(QStringList& arrArgs, QStringList* 
         QString strName;
         QString strValue;
         bool bHasValue = false;
-        for (const char* pszName : {"--osc", "--osc-allow", "--midi"}) {
+        for (const char* pszName : names) {
             const QString strOpt = QLatin1String(pszName);
             if (strArg == strOpt) {
                 strName = strOpt;
@@ -47,6 +49,16 @@ CRemoteOptions CRemoteOptions::TakeArguments(QStringList& arrArgs, QStringList* 
                 *pErrors << QCoreApplication::translate("CRemoteOptions", "%1 には値が必要です").arg(strName);
             continue;
         }
+        taken.append({strName, strValue});
+    }
+    arrArgs = arrRest;
+    return taken;
+}
+
+CRemoteOptions CRemoteOptions::TakeArguments(QStringList& arrArgs, QStringList* pErrors)
+{
+    CRemoteOptions options;
+    for (const auto& [strName, strValue] : TakeValued(arrArgs, {"--osc", "--osc-allow", "--midi"}, pErrors)) {
         if (strName == QLatin1String("--osc")) {
             QString strHost;
             int nPort = 0;
@@ -74,7 +86,6 @@ CRemoteOptions CRemoteOptions::TakeArguments(QStringList& arrArgs, QStringList* 
                 options.m_arrMidi.append(strValue);
         }
     }
-    arrArgs = arrRest;
     return options;
 }
 

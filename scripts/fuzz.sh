@@ -3,8 +3,8 @@
 # for a bounded time from a small seed corpus: the show-file reader, the
 # Art-Net and streaming DMX (packet and receiver) readers, the nodes' answers
 # to our Art-Net polls, the USB Pro stream reader, the device strings, the
-# remote inputs (OSC datagrams, MIDI byte streams, the allow-list of hosts)
-# and the stage journal. A crash ends the script with its report; the input
+# remote inputs (OSC datagrams, MIDI byte streams, the allow-list of hosts,
+# the web remote's messages with its Host and Origin check) and the stage journal. A crash ends the script with its report; the input
 # that caused it is left in build/fuzz/crash/TARGET/.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (default 300 s each, every target)
 #   TARGET: a name given in tests/fuzz/CMakeLists.txt (show_file, artnet, osc, ...)
@@ -94,6 +94,11 @@ put("usbpro", "stream", b"\x03\x05" + msg(10, b"\x78\x56\x34\x12") + msg(5, b"\x
 put("osc", "fader", b"/kalvo/fader/1/2\0\0\0\0,i\0\0\0\0\0\x80")
 put("osc", "bundle", b"#bundle\0\0\0\0\0\0\0\0\x01\0\0\0\x14/kalvo/go\0\0\0,i\0\0\0\0\0\x01")
 put("allow_list", "forms", b"192.168.1.0/24, 10.1.2.3;fd00::/8  ::1 10.0.0.128/25 ::ffff:1.2.3.4")
+
+# Web remote messages, each after its length byte; the last one a Host and Origin.
+msgs = [b"f 1 24 255", b"l 1 0", b"r 0 3", b"k 1", b"m 128", b"b 0", b"g", b"t 999", b"s", b"n",
+        b"192.168.1.10:8080\nhttp://192.168.1.10:8080"]
+put("web_message", "forms", b"".join(bytes([len(m)]) + m for m in msgs))
 put("midi", "fader", b"\xf4\x00\xb0\x07\x10\x20\x40\xf5\x00\x80\xf8\x7f\xf0\x01\xf7\xe0\x00\x40")
 
 # The stage journal's payload: a fresh desk's state (show, levers, rows, link,

@@ -8,6 +8,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 lupdate=$(command -v lupdate6 || command -v lupdate || echo /usr/lib/qt6/bin/lupdate)
 cd "$root"
 dirs=()
-for d in app console control desk drmx output platform remote show windows; do [ -d "$d" ] && dirs+=("$d"); done
+for d in app console control desk drmx output platform remote show web windows; do [ -d "$d" ] && dirs+=("$d"); done
 "$lupdate" -silent -locations none -no-obsolete -source-language ja_JP -target-language en_US \
   -I "$root" "${dirs[@]}" -ts res/translations/kalvo-cf_en.ts

@@ -25,22 +25,6 @@
         <translation>Keys (while the desk has the focus):</translation>
     </message>
     <message>
-        <source>使い方: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--osc-allow LIST] [--midi DEVICE ...] [--lang ja|en] [--keep-running] [--] [SHOW.kalvo]
-
-  --help, -h     この説明を表示して終了します
-  --keep-running 卓が異常終了したら自動で再起動し、ステージを元に戻します
-  --version      バージョンを表示して終了します
-  --             これより後はすべてファイル名です (&quot;-&quot; で始まる名前も)
-</source>
-        <translation>Usage: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--osc-allow LIST] [--midi DEVICE ...] [--lang ja|en] [--keep-running] [--] [SHOW.kalvo]
-
-  --help, -h     print this help and end
-  --keep-running restart the desk after a crash, with the stage as it was
-  --version      print the version and end
-  --             everything after this is a file name (even one starting with &quot;-&quot;)
-</translation>
-    </message>
-    <message>
         <source>  --register-file-type  .kalvo ファイルをこのプログラムで開くよう、このユーザーに登録して終了します
 </source>
         <translation>  --register-file-type  register this program to open .kalvo files for this user, then end
@@ -53,6 +37,22 @@
     <message>
         <source>.kalvo ファイルは %1 で開きます（インストールされた Kalvo CF があればそちら）。</source>
         <translation>.kalvo files open with %1 (or with an installed Kalvo CF, where there is one).</translation>
+    </message>
+    <message>
+        <source>使い方: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--osc-allow LIST] [--midi DEVICE ...] [--web [ADDRESS:]PORT] [--lang ja|en] [--keep-running] [--] [SHOW.kalvo]
+
+  --help, -h     この説明を表示して終了します
+  --keep-running 卓が異常終了したら自動で再起動し、ステージを元に戻します
+  --version      バージョンを表示して終了します
+  --             これより後はすべてファイル名です (&quot;-&quot; で始まる名前も)
+</source>
+        <translation>Usage: kalvo-cf [--dmx DEVICE ...] [--osc [ADDRESS:]PORT] [--osc-allow LIST] [--midi DEVICE ...] [--web [ADDRESS:]PORT] [--lang ja|en] [--keep-running] [--] [SHOW.kalvo]
+
+  --help, -h     print this help and end
+  --keep-running restart the desk after a crash, with the stage as it was
+  --version      print the version and end
+  --             everything after this is a file name (even one starting with &quot;-&quot;)
+</translation>
     </message>
 </context>
 <context>
@@ -398,7 +398,7 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
     </message>
     <message>
         <source>段 %1 のフェーダーが上がっていますが、それらの段を受け持つレバーがありません。レバー A か B の段ボタンで段を選び、そのレバーを上げると明かりが出ます。</source>
-        <translation>Faders are up in rows %1, but no lever plays them: choose a row with lever A's or B's row buttons and raise that lever to light it.</translation>
+        <translation>Faders are up in rows %1, but no lever plays them: choose a row with lever A&apos;s or B&apos;s row buttons and raise that lever to light it.</translation>
     </message>
 </context>
 <context>
@@ -730,6 +730,10 @@ With [Shift]: ten steps. The wheel moves faders, levers and the master too</tran
         <source>次の起動から有効です。</source>
         <translation>Takes effect at the next start.</translation>
     </message>
+    <message>
+        <source>Webリモート(&amp;W)...</source>
+        <translation>&amp;Web Remote...</translation>
+    </message>
 </context>
 <context>
     <name>CMasterSection</name>
@@ -987,7 +991,7 @@ Saved and opened with a show:
 3. レバー A を上げる（レバー B なら下げる）</source>
         <translation>[First light in three steps]
 1. Raise some faders of a row (1, 2 or 3)
-2. Press that row's button on lever A
+2. Press that row&apos;s button on lever A
 3. Raise lever A (lever B: pull it down)</translation>
     </message>
     <message>
@@ -995,8 +999,8 @@ Saved and opened with a show:
 上の表示は各チャンネルのレベル（%）：「--」は 0、「FF」は全開（100%）。
 各段左右にある数字ランプ（［１］or［２］or［３］＝状態によって色が変わる所）を押している間、その段のフェーダーの値が数字で表示される</source>
         <translation>[Level display]
-The displays along the top show each channel's level in percent: "--" is 0, "FF" is full (100 %).
-Press and hold a row's number lamp ([1], [2] or [3] at either end of the row, coloured by state) to see that row's fader levels as numbers</translation>
+The displays along the top show each channel&apos;s level in percent: &quot;--&quot; is 0, &quot;FF&quot; is full (100 %).
+Press and hold a row&apos;s number lamp ([1], [2] or [3] at either end of the row, coloured by state) to see that row&apos;s fader levels as numbers</translation>
     </message>
 </context>
 <context>
@@ -1080,7 +1084,7 @@ Press and hold a row's number lamp ([1], [2] or [3] at either end of the row, co
     <name>CStageJournal</name>
     <message>
         <source>ステージの記録用フォルダ %1 を作れません。ステージは記録されません。</source>
-        <translation>The stage journal's folder %1 cannot be made. The stage is not journalled.</translation>
+        <translation>The stage journal&apos;s folder %1 cannot be made. The stage is not journalled.</translation>
     </message>
     <message>
         <source>ステージの記録 %1 を開けません（%2）。ステージは記録されません。</source>
@@ -1160,6 +1164,14 @@ Press and hold a row's number lamp ([1], [2] or [3] at either end of the row, co
         <source>この1分間に変更したクライアント: %1</source>
         <translation>Clients that changed something in the last minute: %1</translation>
     </message>
+    <message>
+        <source>Web %1 (%2)</source>
+        <translation>Web %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Webリモート: %1 で公開中、接続中のページ %2、ペアリングした端末 %3</source>
+        <translation>Web remote: served at %1, %2 pages connected, %3 paired devices</translation>
+    </message>
 </context>
 <context>
     <name>CToolFrame</name>
@@ -1174,6 +1186,189 @@ Press and hold a row's number lamp ([1], [2] or [3] at either end of the row, co
     <message>
         <source>無題</source>
         <translation>Untitled</translation>
+    </message>
+</context>
+<context>
+    <name>CWebOptions</name>
+    <message>
+        <source>--web %1: ポート番号 (0-65535) か 数字のアドレス:ポート で指定してください</source>
+        <translation>--web %1: give a port number (0-65535) or a numeric ADDRESS:PORT</translation>
+    </message>
+    <message>
+        <source>  --web PORT            Webリモート (ブラウザから卓を操作するページ) を TCP の PORT で開く (すべてのアドレス)
+  --web ADDRESS:PORT    Webリモートを ADDRESS の PORT だけで開く
+  --web-cert FILE, --web-key FILE  HTTPS にする証明書と鍵 (PEM)
+</source>
+        <translation>  --web PORT            serve the web remote (a page that plays the desk from a browser) on TCP PORT (every address)
+  --web ADDRESS:PORT    serve the web remote on PORT of ADDRESS only
+  --web-cert FILE, --web-key FILE  certificate and key (PEM) for HTTPS
+</translation>
+    </message>
+</context>
+<context>
+    <name>CWebRemote</name>
+    <message>
+        <source>Webリモート: %1 を読めません (%2)</source>
+        <translation>Web remote: cannot read %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Webリモート: %1 は使えません。ポート番号 (1-65535) か 数字のアドレス:ポート で指定してください</source>
+        <translation>Web remote: %1 cannot be used. Give a port number (1-65535) or a numeric ADDRESS:PORT</translation>
+    </message>
+    <message>
+        <source>Webリモート: HTTPS には証明書と鍵の両方が必要です</source>
+        <translation>Web remote: HTTPS needs both a certificate and its key</translation>
+    </message>
+    <message>
+        <source>Webリモート: 証明書 %1 か鍵 %2 を読み取れません (PEM 形式が必要です)</source>
+        <translation>Web remote: cannot read the certificate %1 or the key %2 (PEM is needed)</translation>
+    </message>
+    <message>
+        <source>Webリモート: %1 で待ち受けできません (%2)</source>
+        <translation>Web remote: cannot listen on %1 (%2)</translation>
+    </message>
+    <message>
+        <source>ja</source>
+        <translation>en</translation>
+    </message>
+    <message>
+        <source>Kalvo CF リモート</source>
+        <translation>Kalvo CF Remote</translation>
+    </message>
+    <message>
+        <source>この端末はまだ卓とペアリングしていません。</source>
+        <translation>This device is not paired with the desk yet.</translation>
+    </message>
+    <message>
+        <source>卓のメニュー「ツール → Webリモート」に表示される QR コードをこの端末のカメラで読み取るか、そのリンクを開いてください。リンクは5分間、1回だけ使えます。</source>
+        <translation>Scan the QR code shown at the desk under Tools → Web Remote with this device&apos;s camera, or open the link shown there. A link works once, for five minutes.</translation>
+    </message>
+    <message>
+        <source>このリンクは使えません (期限切れか、使用済みです)。卓に表示されている新しい QR コードを読み取ってください。</source>
+        <translation>This link cannot be used (it expired or was used). Scan the new QR code the desk shows.</translation>
+    </message>
+    <message>
+        <source>卓との接続が切れました — 再接続しています…</source>
+        <translation>Link to the desk lost — reconnecting…</translation>
+    </message>
+    <message>
+        <source>この端末のペアリングは卓で取り消されました。</source>
+        <translation>This device was unpaired at the desk.</translation>
+    </message>
+    <message>
+        <source>リモート操作は卓で一時停止中です</source>
+        <translation>Remote control is paused at the desk</translation>
+    </message>
+    <message>
+        <source>段</source>
+        <translation>Row </translation>
+    </message>
+    <message>
+        <source>リンク</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>マスター</source>
+        <translation>Master</translation>
+    </message>
+    <message>
+        <source>ブラックアウト</source>
+        <translation>Blackout</translation>
+    </message>
+    <message>
+        <source>フェード秒</source>
+        <translation>Fade s</translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation>OFF</translation>
+    </message>
+</context>
+<context>
+    <name>CWebRemoteDlg</name>
+    <message>
+        <source>Webリモート</source>
+        <translation>Web Remote</translation>
+    </message>
+    <message>
+        <source>Webリモートを開く(&amp;W)</source>
+        <translation>Serve the &amp;web remote</translation>
+    </message>
+    <message>
+        <source>8080 または 192.168.1.10:8080</source>
+        <translation>8080 or 192.168.1.10:8080</translation>
+    </message>
+    <message>
+        <source>ポート(&amp;P):</source>
+        <translation>&amp;Port:</translation>
+    </message>
+    <message>
+        <source>空欄 = HTTP (PEM ファイルのパス)</source>
+        <translation>empty = HTTP (path of a PEM file)</translation>
+    </message>
+    <message>
+        <source>証明書(&amp;C):</source>
+        <translation>&amp;Certificate:</translation>
+    </message>
+    <message>
+        <source>鍵(&amp;K):</source>
+        <translation>&amp;Key:</translation>
+    </message>
+    <message>
+        <source>適用(&amp;A)</source>
+        <translation>&amp;Apply</translation>
+    </message>
+    <message>
+        <source>HTTP です: 同じネットワークにいる人は、やり取りを見たり、ペアリングのリンクや端末の鍵を盗んで卓を操作したりできます。信頼できるネットワークでだけ使うか、証明書と鍵を指定して HTTPS にしてください。</source>
+        <translation>Plain HTTP: anyone on the same network can watch the traffic, or steal a pairing link or a device&apos;s key and play the desk. Use it on a network you trust only, or give a certificate and key for HTTPS.</translation>
+    </message>
+    <message>
+        <source>ペアリングした端末:</source>
+        <translation>Paired devices:</translation>
+    </message>
+    <message>
+        <source>アドレス</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>ブラウザ</source>
+        <translation>Browser</translation>
+    </message>
+    <message>
+        <source>最後の接続</source>
+        <translation>Last seen</translation>
+    </message>
+    <message>
+        <source>取り消す(&amp;R)</source>
+        <translation>&amp;Revoke</translation>
+    </message>
+    <message>
+        <source>選んだ端末のペアリングを取り消します。その端末のページはすぐに止まります。</source>
+        <translation>Unpairs the chosen device. Its page stops at once.</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>アドレス: %1
+接続中のページ: %2</source>
+        <translation>Address: %1
+Pages connected: %2</translation>
+    </message>
+    <message>
+        <source>Webリモートは閉じています</source>
+        <translation>The web remote is off</translation>
+    </message>
+    <message>
+        <source>(Webリモートを開くと、ここにペアリング用の QR コードが出ます)</source>
+        <translation>(Serve the web remote and a QR code for pairing appears here)</translation>
+    </message>
+    <message>
+        <source>ペアリング用のリンク (5分間、1回だけ使えます):
+%1</source>
+        <translation>Pairing link (works once, for five minutes):
+%1</translation>
     </message>
 </context>
 </TS>

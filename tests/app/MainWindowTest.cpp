@@ -76,6 +76,7 @@ TEST_F(MainWindow, MenusCarryTheirTextsIdsAndKeys)
                                        QStringLiteral("DMX出力設定(&D)...=32776"),
                                        QStringLiteral("OSC設定(&O)...=32780"),
                                        QStringLiteral("MIDIマッピング(&I)...=32781"),
+                                       QStringLiteral("Webリモート(&W)...=32783"),
                                        QStringLiteral("リモート操作を一時停止(&R)=32782"),
                                        QStringLiteral("-"),
                                        QStringLiteral("異常終了したら自動で再起動(&R)="),
