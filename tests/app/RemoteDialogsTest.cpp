@@ -31,6 +31,25 @@
 
 namespace {
 
+// A loopback UDP port held as another program would hold it: the socket
+// (closed by the caller), or -1; nPort is the port.
+int HoldUdpPort(int& nPort)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t nLen = sizeof addr;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nLen) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    nPort = ntohs(addr.sin_port);
+    return fd;
+}
+
 class RemoteDialogs : public AppFixture
 {
 protected:
@@ -164,14 +183,10 @@ TEST_F(RemoteDialogs, OscPlaceThatCannotBeListenedOnChangesNothing)
     EXPECT_EQ(CRemoteOptions::FromSettings().m_strOsc, QStringLiteral("127.0.0.1:0"));
 
     // A port another program holds.
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t nLen = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nLen);
-    dlg.SetListening(true, QStringLiteral("127.0.0.1:%1").arg(ntohs(addr.sin_port)));
+    int nPort = 0;
+    const int fd = HoldUdpPort(nPort);
+    ASSERT_GE(fd, 0);
+    dlg.SetListening(true, QStringLiteral("127.0.0.1:%1").arg(nPort));
     EXPECT_FALSE(dlg.Commit());
     EXPECT_FALSE(dlg.ErrorText().isEmpty());
     EXPECT_TRUE(pHub->GetStatus().bOscOn) << "the place that worked still does";
@@ -203,14 +218,10 @@ TEST_F(RemoteDialogs, AllowListTheWarningWithoutOneAndPause)
     EXPECT_FALSE(pHub->GetStatus().bOscAllowAll);
     EXPECT_EQ(CRemoteOptions::FromSettings().m_strOscAllow, QStringLiteral("127.0.0.1, 192.168.1.0/24"));
     // A place that cannot be listened on keeps the list that held.
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t nLen = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &nLen);
-    dlg.SetListening(true, QStringLiteral("127.0.0.1:%1").arg(ntohs(addr.sin_port)));
+    int nPort = 0;
+    const int fd = HoldUdpPort(nPort);
+    ASSERT_GE(fd, 0);
+    dlg.SetListening(true, QStringLiteral("127.0.0.1:%1").arg(nPort));
     dlg.SetAllowText(QStringLiteral("10.0.0.0/8"));
     EXPECT_FALSE(dlg.Commit());
     ::close(fd);
