@@ -4,7 +4,7 @@
 # Art-Net and streaming DMX (packet and receiver) readers, the nodes' answers
 # to our Art-Net polls, the USB Pro stream reader, the device strings, the
 # remote inputs (OSC datagrams, MIDI byte streams, the allow-list of hosts,
-# the web remote's messages with its Host and Origin check) and the stage journal. A crash ends the script with its report; the input
+# the web remote's messages with its Host and Origin check) and the stage journal. A crash fails the script, with its report; the input
 # that caused it is left in build/fuzz/crash/TARGET/.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (default 300 s each, every target)
 #   TARGET: a name given in tests/fuzz/CMakeLists.txt (show_file, artnet, osc, ...)
@@ -113,15 +113,40 @@ PY
 }
 
 seeds
-for t in "${targets[@]}"; do
-  echo "-- $t: $seconds s"
+# One target a core: each fuzzer is a single process. A target's lines are
+# printed when it ends, so that those running side by side do not mix.
+fuzz_one() {
+  local t=$1 rc=0
   mkdir -p "$out/corpus/$t" "$out/crash/$t"
   # Qt's own allocations at exit are not the readers'.
-  if ! (cd "$out/crash/$t" && ASAN_OPTIONS=detect_leaks=0 "$out/${t}_fuzz" -max_total_time="$seconds" \
-      -rss_limit_mb=2048 -max_len=8192 -print_final_stats=0 "$out/corpus/$t" >"$out/$t.log" 2>&1); then
-    tail -n 40 "$out/$t.log"
-    echo "fuzz target $t failed; its log: $out/$t.log, the input: $out/crash/$t/" >&2
-    exit 1
+  (cd "$out/crash/$t" && ASAN_OPTIONS=detect_leaks=0 "$out/${t}_fuzz" -max_total_time="$seconds" \
+      -rss_limit_mb=2048 -max_len=8192 -print_final_stats=0 "$out/corpus/$t" >"$out/$t.log" 2>&1) || rc=$?
+  {
+    echo "-- $t: $seconds s"
+    if [ "$rc" -ne 0 ]; then
+      tail -n 40 "$out/$t.log"
+      echo "fuzz target $t failed; its log: $out/$t.log, the input: $out/crash/$t/"
+    else
+      grep -E '^Done' "$out/$t.log" | tail -n 1
+    fi
+  } >"$out/$t.summary"
+  return "$rc"
+}
+failed=0
+running=0
+for t in "${targets[@]}"; do
+  if [ "$running" -ge "$(nproc)" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
   fi
-  grep -E '^Done' "$out/$t.log" | tail -n 1
+  fuzz_one "$t" &
+  running=$((running + 1))
 done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+for t in "${targets[@]}"; do
+  cat "$out/$t.summary"
+done
+exit "$failed"

@@ -13,6 +13,11 @@ export QT_QPA_PLATFORM=offscreen
 # Compilations are cached across runs and clones (ccache, from the test
 # packages): the cache stays in the user's own home.
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache} CCACHE_BASEDIR=$root
+# The sanitizer and fuzz builds carry debug information, and ccache would
+# otherwise keep their objects apart per folder: a fresh clone elsewhere would
+# compile them all again. (Their debug information then names the folder of
+# the build that first compiled them; the reports' file names stay right.)
+export CCACHE_NOHASHDIR=true
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # Settings, the file type and the stage journal of the tests' desks go to a
