@@ -40,8 +40,12 @@ void CMainFrame::SetView(CKalvoCFView* pView)
     if (CDeskControl* pControl = pView->GetControl()) {
         QPointer<CStatusLine> pLine = m_pStatusLine;
         pControl->AddListener([pLine](const CDeskControl::Change& change) {
-            if (pLine && change.nKind == CDeskControl::Change::BLACKOUT)
+            if (!pLine)
+                return;
+            if (change.nKind == CDeskControl::Change::BLACKOUT)
                 pLine->SetBlackout(change.nValue != 0);
+            // What the desk plays may change the hint and the output's state.
+            pLine->Quicken();
         });
         m_pStatusLine->SetBlackout(pControl->IsBlackout());
         // Faders up that no lever plays: the line says why nothing lights.

@@ -59,7 +59,7 @@ CStatusLine::CStatusLine(QWidget* pParent)
     addPermanentWidget(m_pRemote);
 
     m_clock.start();
-    connect(&m_timer, &QTimer::timeout, this, [this] { Update(m_clock.elapsed()); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { Poll(m_clock.elapsed()); });
     m_timer.start(kPeriodMs);
 }
 
@@ -70,6 +70,23 @@ QLabel* CStatusLine::NewLabel()
     pLabel->setTextFormat(Qt::PlainText);
     pLabel->installEventFilter(this);
     return pLabel;
+}
+
+void CStatusLine::Poll(qint64 nNowMs)
+{
+    m_bStateChanged = false;
+    Update(nNowMs);
+    if (m_bStateChanged)
+        Quicken();
+    else if (++m_nQuietPolls >= kQuietUpdatesToRest && m_timer.interval() != kRestPeriodMs)
+        m_timer.start(kRestPeriodMs);
+}
+
+void CStatusLine::Quicken()
+{
+    m_nQuietPolls = 0;
+    if (m_timer.interval() != kPeriodMs)
+        m_timer.start(kPeriodMs);
 }
 
 void CStatusLine::SetBlackout(bool bOn)
@@ -87,6 +104,7 @@ void CStatusLine::SetNotice(const QString& strText, const QString& strTip)
 void CStatusLine::SetSummary(bool bLive, bool bConfirmed, const QString& strDetails)
 {
     if (!m_bSummaryShown || bLive != m_bLive || bConfirmed != m_bConfirmed) {
+        m_bStateChanged = true;
         m_pSummary->setText(QStringLiteral("\u25CF ") + CDeviceStatusText::SummaryText(bLive, bConfirmed));
         m_pSummary->setStyleSheet(QLatin1String(!bLive ? kDeadStyle : bConfirmed ? kLiveStyle : kUnconfirmedStyle));
     }
@@ -145,8 +163,11 @@ void CStatusLine::Update(qint64 nNowMs)
         const QString strTip = CDeviceStatusText::Details(arrStatus[i]);
         const QString strState = CDeviceStatusText::ShortDevice(arrStatus[i].strDevice) + QStringLiteral(": ") +
                                  CDeviceStatusText::StateText(arrStatus[i]);
-        if (strState != m_arrLogged[i] && m_fnLog)
-            m_fnLog(strState);
+        if (strState != m_arrLogged[i]) {
+            m_bStateChanged = true;
+            if (m_fnLog)
+                m_fnLog(strState);
+        }
         m_arrLogged[i] = strState;
         // Only what changed is set: an unchanged label is not repainted.
         if (m_arrEntries[i]->text() != strText)
@@ -202,8 +223,10 @@ void CStatusLine::UpdateRemote()
     }
     const QString strText = arrParts.join(QStringLiteral("  "));
     const QString strTip = arrTips.join(QLatin1Char('\n'));
-    if (m_pRemote->text() != strText)
+    if (m_pRemote->text() != strText) {
+        m_bStateChanged = true;
         m_pRemote->setText(strText);
+    }
     if (m_pRemote->toolTip() != strTip)
         m_pRemote->setToolTip(strTip);
     if (m_pRemote->isVisibleTo(this) != bShown)
@@ -214,6 +237,7 @@ void CStatusLine::UpdateHint()
 {
     const QString strHint = m_fnHint ? m_fnHint() : QString();
     if (m_pHint->text() != strHint) {
+        m_bStateChanged = true;
         m_pHint->setText(strHint);
         m_pHint->setToolTip(strHint);
     }

@@ -2,7 +2,8 @@
 // The status line below the desk: a lamp that says whether dimmers 1-512 go
 // out, "blackout" while the output is blacked out, and one entry per
 // configured device (its string in short, state, frame rate, input). It
-// copies the refresh's status snapshot a few times a second; a tooltip, or a
+// copies the refresh's status snapshot four times a second, once a second
+// while nothing changes; a tooltip, or a
 // click, gives the whole story of an entry. Each change of state is also
 // written to the log (stderr), for a desk started from a terminal or a
 // service, and for the record after a show. While faders that are up light
@@ -28,8 +29,11 @@ public:
     using SnapshotSource = std::function<QVector<CDmxDeviceStatus>()>;
     // The remote inputs' state (OSC and MIDI), or none while the desk has no hub.
     using RemoteSource = std::function<CRemoteHub::Status()>;
-    // At most four updates a second.
+    // Four updates a second while anything on the line changes or the desk
+    // is played; one a second once it has rested for a second.
     static constexpr int kPeriodMs = 250;
+    static constexpr int kRestPeriodMs = 1000;
+    static constexpr int kQuietUpdatesToRest = 4;
     // A frame rate is measured over at least this long.
     static constexpr int kRateWindowMs = 1000;
 
@@ -53,6 +57,11 @@ public:
     QLabel* GetNotice() const { return m_pNotice; }
     // One update from a fresh snapshot, at nNowMs on a steady clock.
     void Update(qint64 nNowMs);
+    // An update on the timer: it also sets when the next one comes.
+    void Poll(qint64 nNowMs);
+    // The desk changed: updates come four a second again.
+    void Quicken();
+    int PeriodMs() const { return m_timer.interval(); }
 
     // What the operator sees.
     bool IsLive() const { return m_bLive; }
@@ -102,6 +111,10 @@ private:
     bool m_bLive = false;
     bool m_bConfirmed = false;
     bool m_bSummaryShown = false;
+    // Since the last poll: a state, a remote input or the hint changed (a
+    // frame rate or a tooltip alone does not count).
+    bool m_bStateChanged = false;
+    int m_nQuietPolls = 0;
     QTimer m_timer;
     QElapsedTimer m_clock;
 };

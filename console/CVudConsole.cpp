@@ -14,6 +14,7 @@
 #include "desk/CVudFader.h"
 #include "desk/CVudLamp.h"
 #include "output/CDimmer.h"
+#include "output/CDmxWriteBatch.h"
 #include "output/CInChan.h"
 #include "output/COutChan.h"
 #include "platform/CDC.h"
@@ -231,6 +232,7 @@ void CVudConsole::UpdateChannels(int nFirst, int nLast)
     const BYTE b = m_aLevers[1]->GetLevel();
     const int rowA = m_aLevers[0]->GetSelectedRow();
     const int rowB = m_aLevers[1]->GetSelectedRow();
+    const CDmxWriteBatch batch;
     for (int c = nFirst; c <= nLast && c < m_aStrips.GetSize(); ++c)
         m_aStrips[c]->SetLevel(m_aStrips[c]->Mix(a, b, rowA, rowB));
 }

@@ -84,6 +84,15 @@ protected:
         UpdatePeer(nowUs);
     }
 
+    // The next announcement, or a node's answer going stale.
+    std::int64_t NextTickUs(std::int64_t) const override
+    {
+        std::int64_t next = m_lastAnnounceUs + AnnounceIntervalUs;
+        for (const auto& [address, node] : m_nodes)
+            next = std::min(next, node.heardUs + NodeTimeoutUs + 1);
+        return next;
+    }
+
     bool ReadInput(std::int64_t, std::uint8_t* frame, int nLength) override
     {
         if (!m_haveInput)

@@ -155,13 +155,16 @@ void CNetDmxDevice::Run()
     while (!m_stop) {
         // To the microsecond: a paced frame leaves when its slot opens, not at
         // the next whole millisecond.
-        std::int64_t timeoutUs = 250000;
+        std::int64_t timeoutUs;
         {
             std::lock_guard lock(m_mutex);
+            const std::int64_t now = NowUs();
+            timeoutUs = std::clamp<std::int64_t>(NextTickUs(now) - now, 0, MaxSleepUs);
             if (m_pending)
-                timeoutUs = std::clamp<std::int64_t>(m_lastSendUs + MinIntervalUs - NowUs(), 0, timeoutUs);
+                timeoutUs = std::clamp<std::int64_t>(m_lastSendUs + MinIntervalUs - now, 0, timeoutUs);
         }
-        const timespec timeout{0, static_cast<long>(timeoutUs * 1000)};
+        const timespec timeout{static_cast<time_t>(timeoutUs / 1'000'000),
+                               static_cast<long>(timeoutUs % 1'000'000 * 1000)};
         pollfd fds[2] = {{m_socket.Fd(), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
         ::ppoll(fds, 2, &timeout, nullptr);
         if (fds[1].revents & POLLIN) {

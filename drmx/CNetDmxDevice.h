@@ -56,8 +56,14 @@ protected:
     virtual void OnDatagram(const std::uint8_t* data, std::size_t size, const sockaddr_in& from,
                             std::int64_t nowUs) = 0;
     virtual bool ReadInput(std::int64_t nowUs, std::uint8_t* frame, int nLength) = 0;
-    // Called by the receive thread at least every 250 ms.
+    // Called by the receive thread after each wake: a datagram, a paced
+    // frame, or the time NextTickUs named.
     virtual void OnTick(std::int64_t) {}
+    // When OnTick next has work to do (on NowUs's clock). The thread sleeps
+    // until then, a datagram or a paced frame, and never longer than
+    // MaxSleepUs: a resting desk's thread does not wake for nothing.
+    virtual std::int64_t NextTickUs(std::int64_t nowUs) const { return nowUs + MaxSleepUs; }
+    static constexpr std::int64_t MaxSleepUs = 1'000'000;
 
     bool SendLocked(const std::vector<std::uint8_t>& packet, const sockaddr_in& to);
     // Datagrams that we sent ourselves and that came back (broadcast, multicast loop).

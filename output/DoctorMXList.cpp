@@ -1,5 +1,6 @@
 #include "output/DoctorMXList.h"
 
+#include "output/CDmxWriteBatch.h"
 #include "output/DmxMaster.h"
 #include "output/DmxRefresh.h"
 
@@ -52,7 +53,7 @@ void DmxWriteSlots(const CArray<int>& arrAddresses, BYTE b)
             bChanged = writeSlotLocked(a, b) || bChanged;
     }
     if (bChanged)
-        DmxWakeRefresh();
+        CDmxWriteBatch::Changed();
 }
 
 void DmxWriteSlot(int nAddress, BYTE b)
@@ -63,7 +64,7 @@ void DmxWriteSlot(int nAddress, BYTE b)
         bChanged = writeSlotLocked(nAddress, b);
     }
     if (bChanged)
-        DmxWakeRefresh();
+        CDmxWriteBatch::Changed();
 }
 
 void DmxRewriteAllSlots()
@@ -79,7 +80,7 @@ void DmxRewriteAllSlots()
         }
     }
     if (bAny)
-        DmxWakeRefresh();
+        CDmxWriteBatch::Changed();
 }
 
 BYTE DmxRecordedLevel(int nAddress)

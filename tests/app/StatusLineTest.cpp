@@ -514,3 +514,34 @@ TEST_F(StatusLine, ShowsTheRemoteInputsWhileInUse)
     Line()->Update(0);
     EXPECT_FALSE(pRemote->isVisibleTo(Frame()));
 }
+
+// A resting line looks once a second; a change of state, or the desk being
+// played, brings back four looks a second. A frame rate that moves is no change.
+TEST_F(StatusLine, RestsWhileNothingChangesAndQuickensOnAChange)
+{
+    ASSERT_TRUE(Start());
+    CDmxDeviceStatus status = device(QStringLiteral("artnet://10.0.0.9/0"), 1, State::Live);
+    Line()->SetSnapshotSource([&] { return QVector<CDmxDeviceStatus>{status}; });
+    qint64 nNowMs = 0;
+    const auto poll = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            status.nFramesSent += 11 + i % 2;  // a rate that wavers
+            Line()->Poll(nNowMs += Line()->PeriodMs());
+        }
+    };
+    poll(1);
+    EXPECT_EQ(Line()->PeriodMs(), CStatusLine::kPeriodMs);
+    poll(CStatusLine::kQuietUpdatesToRest + 2);
+    EXPECT_EQ(Line()->PeriodMs(), CStatusLine::kRestPeriodMs);
+
+    status.state = State::Failing;
+    status.strReason = QStringLiteral("unplugged");
+    poll(1);
+    EXPECT_EQ(Line()->PeriodMs(), CStatusLine::kPeriodMs);
+    EXPECT_TRUE(Entry(0).contains(CDeviceStatusText::StateText(status))) << Entry(0).toStdString();
+    poll(CStatusLine::kQuietUpdatesToRest);
+    EXPECT_EQ(Line()->PeriodMs(), CStatusLine::kRestPeriodMs);
+
+    View()->GetControl()->SetFader(1, 3, 40);
+    EXPECT_EQ(Line()->PeriodMs(), CStatusLine::kPeriodMs);
+}

@@ -4,6 +4,7 @@
 // or drops a device.
 #include "OutputFixture.h"
 
+#include "output/CDmxWriteBatch.h"
 #include "output/COutChan.h"
 #include "output/DmxMaster.h"
 #include "platform/MMTimer.h"
@@ -84,6 +85,31 @@ TEST_F(RefreshWakeTest, NothingIsSentWhileATickRunsAndTheTickThenCarriesIt)
     Tick();
     EXPECT_EQ(Bus().LastOutput(0)[1], 90);
     EXPECT_EQ(Bus().LastOutput(1)[2], 90);
+}
+
+// A lever move writes every channel: within a batch nothing is sent, and the
+// batch's end sends one frame that carries all of them (nested batches wait
+// for the outermost).
+TEST_F(RefreshWakeTest, ABatchOfWritesGoesOutAsOneFrame)
+{
+    COutChan chans[24];
+    for (int c = 0; c < 24; ++c)
+        chans[c].AddPatch(c + 1);
+    {
+        const CDmxWriteBatch batch;
+        for (int c = 0; c < 24; ++c) {
+            const CDmxWriteBatch inner;
+            chans[c].SetLevel(static_cast<BYTE>(10 + c));
+            Sleep(1);  // room for a send that should not happen
+        }
+        Sleep(20);
+        EXPECT_EQ(Bus().GetStats(0).writes, 0);
+    }
+    ASSERT_TRUE(eventually([] { return Bus().GetStats(0).writes >= 1; }));
+    Sleep(20);
+    EXPECT_EQ(Bus().GetStats(0).writes, 1);
+    for (int c = 0; c < 24; ++c)
+        EXPECT_EQ(Bus().LastOutput(0)[c + 1], 10 + c) << "slot " << c + 1;
 }
 
 // Ticks that drop and find the devices again, beside a stream of changes
