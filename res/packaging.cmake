@@ -42,8 +42,13 @@ set(CPACK_PACKAGE_VENDOR "Kalvo Project")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Stripped as Debian strips: no symbols, no compiler notes.
 set(CPACK_STRIP_FILES OFF)
-install(CODE "execute_process(COMMAND ${CMAKE_STRIP} --remove-section=.comment --remove-section=.note
-                                      --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/kalvo-cf\")")
+# OLA's part, loaded only when an "ola://" device is used, in the program's own library folder.
+install(TARGETS kalvo_ola LIBRARY DESTINATION ${KALVO_MODULE_DIR}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+foreach(_file bin/kalvo-cf ${KALVO_MODULE_DIR}/kalvo-cf-ola.so)
+  install(CODE "execute_process(COMMAND ${CMAKE_STRIP} --remove-section=.comment --remove-section=.note
+                                        --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${_file}\")")
+endforeach()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "three-scene preset lighting desk sending DMX512")
 # The extended description; the summary above is the synopsis line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -13,4 +13,5 @@ release_flags() {
   cxx=$(tr '\n' ' ' <<<"$cxx" | sed -E 's/(^| )-g( |$)/ /g; s/  +/ /g; s/^ //; s/ $//')
   echo "-DCMAKE_CXX_FLAGS=$cxx"
   echo "-DCMAKE_EXE_LINKER_FLAGS=$ld"
+  echo "-DCMAKE_MODULE_LINKER_FLAGS=$ld"
 }

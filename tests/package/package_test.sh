@@ -15,10 +15,11 @@ deb=$("$src/scripts/package.sh" "$build" | tail -1)
 [ -f "$deb" ] || fail "no package built"
 echo "package: $deb"
 
-# Contents: the program, its data and the documents, all under /usr.
+# Contents: the program, its OLA module, its data and the documents, all under /usr.
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
 expected=(
   ./usr/bin/kalvo-cf
+  ./usr/lib/x86_64-linux-gnu/kalvo-cf/kalvo-cf-ola.so
   ./usr/share/applications/kalvo-cf.desktop
   ./usr/share/mime/packages/kalvo-cf.xml
   ./usr/share/metainfo/org.kalvo.KalvoCF.metainfo.xml
@@ -35,22 +36,26 @@ done
 for path in "${expected[@]}"; do
   grep -qxF "$path" <<<"$listing" || fail "the package lacks $path"
 done
-outside=$(grep -vE '^\./(usr/)?$|^\./usr/(bin|share)/' <<<"$listing" || true)
-[ -z "$outside" ] || fail "files outside /usr/bin and /usr/share: $outside"
+outside=$(grep -vE '^\./(usr/)?$|^\./usr/(bin|share|lib/x86_64-linux-gnu/kalvo-cf)/|^\./usr/lib/(x86_64-linux-gnu/)?$' <<<"$listing" || true)
+[ -z "$outside" ] || fail "files outside /usr/bin, the program's library folder and /usr/share: $outside"
 
 # Dependencies found by dpkg-shlibdeps from the program's libraries.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
-for lib in libc6 libqt6core6 libqt6widgets6; do
+for lib in libc6 libqt6core6 libqt6widgets6 libola1; do
   grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib"
 done
 
 lintian --fail-on error --no-tag-display-limit "$deb" || fail "lintian reports errors"
-# Built hardened and stripped as Debian builds its own packages.
-tags=$(lintian --display-info --no-tag-display-limit "$deb" | grep -E 'hardening-|binary-has-unneeded-section' || true)
+# Built hardened and stripped as Debian builds its own packages; a private
+# module is no shared library of the system (no ldconfig run for it).
+tags=$(lintian --display-info --no-tag-display-limit "$deb" | grep -E 'hardening-|binary-has-unneeded-section|maintscript-calls-ldconfig' || true)
 [ -z "$tags" ] || fail "lintian: $tags"
 
 dpkg-deb -x "$deb" "$work/root"
+# OLA's libraries are the module's alone: the program loads them only for an "ola://" device.
+readelf -d "$work/root/usr/bin/kalvo-cf" | grep -q 'NEEDED.*libola' && fail "the program itself needs libola"
+readelf -d "$work/root/usr/lib/x86_64-linux-gnu/kalvo-cf/kalvo-cf-ola.so" | grep -q 'NEEDED.*libola' || fail "the module lacks libola"
 share=$work/root/usr/share
 appstreamcli validate --no-net "$share/metainfo/org.kalvo.KalvoCF.metainfo.xml" || fail "AppStream data invalid"
 desktop-file-validate "$share/applications/kalvo-cf.desktop" || fail "desktop entry invalid"
