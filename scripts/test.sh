@@ -37,11 +37,14 @@ mapfile -t flags < <(release_flags "$root")
 cmake -S "$root" -B "$root/build/rel" -G Ninja -DCMAKE_BUILD_TYPE=Release "${flags[@]}" "${launcher[@]}" >/dev/null
 cmake --build "$root/build/rel" -j "$jobs"
 
-cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALVO_SANITIZE=address "${launcher[@]}" >/dev/null
+# The sanitizer builds carry line tables only (-g1): their reports name
+# every function, file and line, and they compile and link sooner.
+cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DKALVO_SANITIZE=address "${launcher[@]}" >/dev/null
 cmake --build "$root/build/asan" -j "$jobs"
 
-cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVO_SANITIZE=thread \
-  -DKALVO_BUILD_APP=OFF "${launcher[@]}" >/dev/null
+cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DKALVO_SANITIZE=thread -DKALVO_BUILD_APP=OFF "${launcher[@]}" >/dev/null
 cmake --build "$root/build/tsan" -j "$jobs" --target output_tests drmx_tests windows_tests show_tests remote_tests
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
