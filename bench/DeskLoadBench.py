@@ -13,8 +13,9 @@ after the other in the same process:
 The moves are XTest events paced on absolute deadlines. CPU is the time on
 a processor of all the program's threads over the phase (per-thread
 scheduler statistics, to the nanosecond), as a percentage of one core;
-memory is the resident set at the end of the idle phase. The programs are
-run in turn, round after round (interleaved), and each figure is given as
+memory is the resident set at the end of the idle phase. Each phase also
+counts how often the program's threads woke (context switches a second).
+The programs are run in turn, round after round (interleaved), and each figure is given as
 the median over the rounds and as the median of the per-round ratios.
 QLC+ has no cross-fader: its fader drag is the baseline for both drags.
 
@@ -51,6 +52,20 @@ def cpu_ns(pid):
         try:
             with open(f) as s:
                 total += int(s.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass  # a thread that ended meanwhile
+    return total
+
+
+def wakes(pid):
+    """Context switches of every thread of pid: how often its threads woke."""
+    total = 0
+    for f in glob.glob("/proc/%d/task/*/status" % pid):
+        try:
+            with open(f) as s:
+                for line in s:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
         except (OSError, ValueError, IndexError):
             pass  # a thread that ended meanwhile
     return total
@@ -138,17 +153,17 @@ class Wire:
 def measure(pid, seconds, wire, action=None):
     """CPU percentage over the phase, frames on the wire, distinct frames."""
     wire.rx.drain()  # what came before the phase is not counted in it
-    c0, t0 = cpu_ns(pid), time.monotonic()
+    c0, w0, t0 = cpu_ns(pid), wakes(pid), time.monotonic()
     if action:
         action()
         wire.rx.drain()
         wire.rx.pump(0.01)
     else:
         wire.rx.pump(seconds)
-    c1, t1 = cpu_ns(pid), time.monotonic()
+    c1, w1, t1 = cpu_ns(pid), wakes(pid), time.monotonic()
     frames = [f for a, f in wire.rx.since(t0) if a <= t1]
     return {"cpu": 100.0 * (c1 - c0) / ((t1 - t0) * 1e9), "frames": len(frames), "distinct": len(set(frames)),
-            "seconds": t1 - t0}
+            "seconds": t1 - t0, "wakes": (w1 - w0) / (t1 - t0)}
 
 
 def run_kalvo(program, opts):
@@ -300,10 +315,13 @@ def main():
         for kind, program in kinds:
             got = one_run(kind, program, opts)
             results[kind].append(got)
-            print("round %d %-6s idle %.3f%% (%d frames, %.1f/s)  fader %.2f%% (%d distinct)  %s rss %.1f MB"
+            print("round %d %-6s idle %.3f%% (%d frames, %.1f/s, %.1f wakes/s)  fader %.2f%% (%d distinct, %.0f wakes/s)"
+                  "  %s rss %.1f MB"
                   % (r + 1, kind, got["idle"]["cpu"], got["idle"]["frames"],
-                     got["idle"]["frames"] / got["idle"]["seconds"], got["fader"]["cpu"], got["fader"]["distinct"],
-                     "lever %.2f%% (%d distinct) " % (got["lever"]["cpu"], got["lever"]["distinct"])
+                     got["idle"]["frames"] / got["idle"]["seconds"], got["idle"]["wakes"], got["fader"]["cpu"],
+                     got["fader"]["distinct"], got["fader"]["wakes"],
+                     "lever %.2f%% (%d distinct, %.0f wakes/s) " % (got["lever"]["cpu"], got["lever"]["distinct"],
+                                                                  got["lever"]["wakes"])
                      if "lever" in got else "", got["rss_kb"] / 1024.0), flush=True)
     print("load average at end: %s" % loadavg())
 
