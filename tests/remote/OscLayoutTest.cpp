@@ -18,7 +18,7 @@
 
 TEST(OscLayoutTest, EveryDeskControlOnceWithItsValueType)
 {
-    QFile file(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../res/osc/kalvo-cf.json"));
+    QFile file(QStringLiteral(KALVO_SOURCE_DIR "/res/osc/kalvo-cf.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
