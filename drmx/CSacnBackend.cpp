@@ -76,13 +76,11 @@ protected:
         return m_receiver.Current(nowUs / 1000, frame, nLength);
     }
 
-    // Only discovery needs the clock; before the first frame the thread
-    // looks again within the longest sleep.
+    // Only discovery needs the clock, and only once a multicast stream has
+    // begun; until then the longest sleep.
     std::int64_t NextTickUs(std::int64_t nowUs) const override
     {
-        if (!m_multicast)
-            return nowUs + 3600'000'000;
-        return m_everSent ? m_lastDiscoveryUs + DiscoveryIntervalUs : nowUs + MaxSleepUs;
+        return m_multicast && m_everSent ? m_lastDiscoveryUs + DiscoveryIntervalUs : nowUs + MaxSleepUs;
     }
 
     // Universe discovery goes to its own multicast group, so only devices
